@@ -1,0 +1,7 @@
+// commandtovorn: the CUPS filter that turns maintenance command files into printer commands.
+#include "frame.h"
+#include "start_page.h"
+
+int main(int argc, char* argv[]) {
+  return RunJob({"commandtovorn", StartPage, nullptr}, argc, argv);
+}

@@ -1,0 +1,73 @@
+// The command filter's content phase: CUPS maintenance commands to printer commands.
+#include "start_page.h"
+
+#include <cups/sidechannel.h>
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "frame.h"
+#include "printer_commands.h"
+
+namespace {
+
+constexpr int kBackChannel = 3;
+constexpr size_t kLineSize = 512;
+constexpr size_t kReplySize = 512;
+constexpr double kReplyWait = 1.0;
+
+struct Command {
+  const char* keyword;
+  const unsigned char* bytes;
+  size_t length;
+  size_t replySize;  // 0: no reply awaited
+  const char* message;
+};
+
+// Every keyword found in a line acts, in this order.
+constexpr Command kCommands[] = {
+    {"AutoConfigure", kInitialize, sizeof kInitialize, 0, "INFO: AutoConfigure Printer!\n"},
+    {"Clean", kInitialize, sizeof kInitialize, 0, "INFO: Clean Printer!\n"},
+    {"PrintSelfTestPage", kSelfTestPage, sizeof kSelfTestPage, 0, "INFO: Print SelfTestPage!\n"},
+    {"ReportLevels", kPaperStatusQuery, sizeof kPaperStatusQuery, 10,
+     "INFO: Don't Support Reportlevels!\n"},
+    {"ReportStatus", kFullStatusQuery, sizeof kFullStatusQuery, 4,
+     "INFO: Don't Support ReportStatus!\n"},
+};
+
+// A blocking back channel would let the drain and the wait block until the printer speaks.
+void MakeBackChannelNonBlocking() {
+  const int flags = fcntl(kBackChannel, F_GETFL);
+  if (flags != -1 && (flags & O_NONBLOCK) == 0) fcntl(kBackChannel, F_SETFL, flags | O_NONBLOCK);
+}
+
+// The reply is only awaited so that the printer has answered before the next command; it is not
+// read.
+void QueryStatus(const Command& command) {
+  char reply[kReplySize];
+  while (cupsBackChannelRead(reply, sizeof reply, 0.0) > 0) {
+  }
+  WriteCommand(command.bytes, command.length);
+  cupsBackChannelRead(reply, command.replySize, kReplyWait);
+}
+
+void RunCommands(const char* line) {
+  for (const Command& command : kCommands) {
+    if (strstr(line, command.keyword) == nullptr) continue;
+    if (command.replySize > 0)
+      QueryStatus(command);
+    else
+      WriteCommand(command.bytes, command.length);
+    fputs(command.message, stderr);
+  }
+}
+
+}  // namespace
+
+void StartPage(cups_file_t* file) {
+  char line[kLineSize];
+  MakeBackChannelNonBlocking();
+  while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line);
+  fflush(stdout);
+}

@@ -1,0 +1,6 @@
+// The command filter's content phase.
+#pragma once
+
+#include <cups/file.h>
+
+void StartPage(cups_file_t* file);

@@ -1,0 +1,22 @@
+// The frame shared by both filters: the job run, its prologue and epilogue, and cancellation.
+#pragma once
+
+#include <cups/file.h>
+
+#include <csignal>
+
+// Set by CancelJob on SIGTERM; the content phase tests it before every read of the job file.
+extern volatile sig_atomic_t Canceled;
+
+struct Filter {
+  const char* name;                      // shown in the usage message
+  void (*StartPage)(cups_file_t* file);  // the content phase; flushes the printer stream
+  const char* completedMessage;          // nullptr: an uncancelled job ends silently
+};
+
+// The whole job, from the argument check to the exit status; what a filter's main returns.
+int RunJob(const Filter& filter, int argc, char* argv[]);
+
+void CancelJob(int sig);
+void Setup(const char* options);
+void EndPage(const char* options, const char* completedMessage);

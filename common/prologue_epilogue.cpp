@@ -1,0 +1,51 @@
+// The job prologue (reset, density), the epilogue (cut, outcome) and the SIGTERM handler.
+#include <cstring>
+
+#include "frame.h"
+#include "printer_commands.h"
+
+volatile sig_atomic_t Canceled = 0;
+
+namespace {
+
+constexpr char kDarknessKey[] = "cupsDarkness=";
+
+struct Darkness {
+  char letter;
+  unsigned char density;
+};
+
+// The first letter of the darkness value selects the density; anything else prints at 0.
+constexpr Darkness kDarknessTable[] = {
+    {'V', 0x00}, {'L', 0x04}, {'S', 0x08}, {'D', 0x10}, {'M', 0x17}, {'H', 0x1F},
+};
+
+unsigned char DensityFor(char letter) {
+  for (const Darkness& entry : kDarknessTable)
+    if (entry.letter == letter) return entry.density;
+  return 0x00;
+}
+
+}  // namespace
+
+void CancelJob(int) { Canceled = 1; }
+
+void Setup(const char* options) {
+  signal(SIGPIPE, SIG_IGN);  // a vanished backend fails writes instead of killing the job
+  Canceled = 0;
+  signal(SIGTERM, CancelJob);
+  WriteCommand(kInitialize);
+  if (const char* key = strstr(options, kDarknessKey))
+    WriteDensity(DensityFor(key[sizeof kDarknessKey - 1]));
+  fflush(stdout);
+}
+
+void EndPage(const char* options, const char* completedMessage) {
+  // "noCutMedia" holds "CutMedia", so any "noCutMedia" turns the cut off.
+  if (strstr(options, "CutMedia") != nullptr && strstr(options, "noCutMedia") == nullptr)
+    WriteCommand(kPartialCut);
+  if (Canceled)
+    fputs("INFO: Printing Canceled!\n", stderr);
+  else if (completedMessage != nullptr)
+    fputs(completedMessage, stderr);
+}

@@ -1,0 +1,6 @@
+#CUPS-COMMAND
+AutoConfigure
+Clean all
+PrintSelfTestPage
+ReportLevels
+ReportStatus

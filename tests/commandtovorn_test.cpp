@@ -1,0 +1,167 @@
+// commandtovorn: maintenance commands to printer commands, status queries on every kind of back
+// channel.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "filter_runner.h"
+
+namespace {
+
+constexpr long kSelectSyscalls[] = {23, 270};  // select, pselect6
+const std::string kReset = "1B 40";
+const std::string kLevelsQuery = "10 04 04";
+const std::string kStatusQuery = "10 04 01 10 04 02 10 04 03 10 04 04";
+const std::string kClean = "INFO: Clean Printer!\n";
+const std::string kAutoConfigure = "INFO: AutoConfigure Printer!\n";
+const std::string kSelfTest = "INFO: Print SelfTestPage!\n";
+const std::string kLevels = "INFO: Don't Support Reportlevels!\n";
+const std::string kStatus = "INFO: Don't Support ReportStatus!\n";
+
+FilterResult RunCommands(const std::string& file, BackChannel channel = BackChannel::DevNull,
+                         int channelFd = -1) {
+  TempPath job;
+  job.Write(file);
+  return RunFilter({.program = "commandtovorn",
+                    .jobFile = job.path(),
+                    .backChannel = channel,
+                    .backChannelFd = channelFd});
+}
+
+// What follows the prologue's reset.
+std::string CommandBytes(const FilterResult& run) { return ToHex(run.printer.substr(2)); }
+
+TEST(CommandFilter, KeywordsBecomePrinterCommandsInTableOrder) {
+  const struct {
+    std::string file, printer, messages;
+  } cases[] = {
+      {"#CUPS-COMMAND\nClean all\n", kReset, kClean},
+      {"#CUPS-COMMAND\n", "", ""},
+      {"AutoConfigure\n", kReset, kAutoConfigure},
+      {"PrintSelfTestPage\n", "12 54", kSelfTest},
+      {"ReportLevels\n", kLevelsQuery, kLevels},
+      {"ReportStatus\n", kStatusQuery, kStatus},
+      {"AutoConfigure Clean\n", kReset + " " + kReset, kAutoConfigure + kClean},
+      {"PrintSelfTestPage AutoConfigure\n", kReset + " 12 54", kAutoConfigure + kSelfTest},
+      {"ReportStatus ReportLevels\n", kLevelsQuery + " " + kStatusQuery, kLevels + kStatus},
+      {"ReportStatus ReportLevels PrintSelfTestPage Clean AutoConfigure\n",
+       kReset + " " + kReset + " 12 54 " + kLevelsQuery + " " + kStatusQuery,
+       kAutoConfigure + kClean + kSelfTest + kLevels + kStatus},
+      {"Clean\nPrintSelfTestPage\nClean\n", kReset + " 12 54 " + kReset,
+       kClean + kSelfTest + kClean},
+      {"UnClean\n", kReset, kClean},
+      {"clean\nCLEAN\nprintselftestpage\nPrintAlignmentPage\nSetAlignment 1\n", "", ""},
+      {"Clean\r\nPrintSelfTestPage\r\n", kReset + " 12 54", kClean + kSelfTest},
+      {"Clean\nPrintSelfTestPage", kReset + " 12 54", kClean + kSelfTest},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const FilterResult run = RunCommands(c.file);
+    EXPECT_EQ(CommandBytes(run), c.printer) << c.file;
+    EXPECT_EQ(run.messages, c.messages) << c.file;
+    EXPECT_EQ(run.exitStatus, 0) << c.file;
+  }
+}
+
+TEST(CommandFilter, LongLinesArriveAsPiecesOf511) {
+  const std::string found = std::string(549, 'x') + "Clean" + std::string(46, 'x') + "\n";
+  const std::string straddling = std::string(508, 'x') + "Clean" + std::string(87, 'x') + "\n";
+  EXPECT_EQ(RunCommands(found).messages, kClean);
+  const FilterResult run = RunCommands(straddling);
+  EXPECT_EQ(run.printer, "\x1b@");
+  EXPECT_EQ(run.messages, "");
+}
+
+TEST(CommandFilter, CutsWhenAskedAndSaysNothingAtTheEnd) {
+  TempPath job;
+  job.Write("PrintSelfTestPage\n");
+  const FilterResult run =
+      RunFilter({.program = "commandtovorn", .options = "Cut=CutMedia", .jobFile = job.path()});
+  EXPECT_EQ(ToHex(run.printer), "1B 40 12 54 1D 56 42 00");
+  EXPECT_EQ(run.messages, kSelfTest);
+}
+
+struct Pipe {
+  int read = -1, write = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) == 0) read = fds[0], write = fds[1];
+  }
+  ~Pipe() {
+    close(read);
+    close(write);
+  }
+  int Pending() const {
+    int n = -1;
+    ioctl(read, FIONREAD, &n);
+    return n;
+  }
+};
+
+// Each back channel a filter can meet: the status commands neither hang nor lose the job.
+TEST(CommandFilter, StatusCommandsEndOnEveryBackChannel) {
+  const std::string file = "ReportStatus\nReportLevels\nPrintSelfTestPage\n";
+  const std::string printer = kStatusQuery + " " + kLevelsQuery + " 12 54";
+  const std::string messages = kStatus + kLevels + kSelfTest;
+  for (BackChannel channel : {BackChannel::Closed, BackChannel::DevNull}) {
+    const FilterResult run = RunCommands(file, channel);
+    EXPECT_FALSE(run.hung);
+    EXPECT_EQ(CommandBytes(run), printer);
+    EXPECT_EQ(run.messages, messages);
+  }
+  for (size_t stale : {0, 3000}) {
+    Pipe printerSide;
+    ASSERT_EQ(write(printerSide.write, std::string(stale, 'S').data(), stale), (ssize_t)stale);
+    const FilterResult run = RunCommands(file, BackChannel::Pipe, printerSide.read);
+    EXPECT_FALSE(run.hung) << stale;
+    EXPECT_EQ(CommandBytes(run), printer) << stale;
+    EXPECT_EQ(run.messages, messages) << stale;
+    EXPECT_EQ(printerSide.Pending(), 0) << "stale bytes left undrained";
+  }
+}
+
+// Started by hand, with descriptor 3 closed: the back channel must not become the job file.
+TEST(CommandFilter, StatusQueryNeverConsumesTheJobFile) {
+  const std::string file =
+      "ReportStatus\n" + std::string(10240, '#') + "\n" + "#filler\nPrintSelfTestPage\n";
+  const FilterResult run = RunCommands(file, BackChannel::Closed);
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(CommandBytes(run), kStatusQuery + " 12 54");
+  EXPECT_EQ(run.messages, kStatus + kSelfTest);
+}
+
+// SIGTERM while a status query waits for its reply: that command completes, the next line is never
+// read.
+TEST(CommandFilter, CancelDuringStatusWaitFinishesThatCommandOnly) {
+  TempPath job;
+  job.MakeFifo();
+  Pipe printerSide;
+  RunningFilter filter({.program = "commandtovorn",
+                        .options = "CutMedia",
+                        .jobFile = job.path(),
+                        .backChannel = BackChannel::Pipe,
+                        .backChannelFd = printerSide.read});
+  const int writer = open(job.path().c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "Clean\n", 6), 6);
+  ASSERT_TRUE(filter.AwaitMessage(kClean));
+  ASSERT_EQ(write(writer, "ReportStatus\n", 13), 13);
+  ASSERT_TRUE(filter.AwaitSyscall({std::begin(kSelectSyscalls), std::end(kSelectSyscalls)}));
+  kill(filter.pid(), SIGTERM);
+  write(writer, "PrintSelfTestPage\n", 18);  // fails once the filter has gone, as it should
+  close(writer);
+
+  const FilterResult run = filter.Finish();
+  EXPECT_EQ(ToHex(run.printer), kReset + " " + kReset + " " + kStatusQuery + " 1D 56 42 00");
+  EXPECT_EQ(run.messages, kClean + kStatus + "INFO: Printing Canceled!\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(CommandFilter, UncancelledJobEndsWithoutEpilogueMessage) {
+  EXPECT_EQ(RunCommands("Clean\n").messages, kClean);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Runs a built filter as a child process, the way the CUPS scheduler does, and collects what it
+// wrote.
+#include "filter_runner.h"
+
+#include <cups/file.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr auto kGuard = std::chrono::seconds(10);
+
+void MoveTo(int from, int to) {
+  if (from == to) return;
+  dup2(from, to);
+}
+
+[[noreturn]] void ExecFilter(const FilterCall& call, int out, int err, int back) {
+  // Raise the sources above the standard descriptors first, so that no dup2 clobbers another.
+  const int high = 100;
+  out = fcntl(out, F_DUPFD, high);
+  err = fcntl(err, F_DUPFD, high);
+  if (back >= 0) back = fcntl(back, F_DUPFD, high);
+  const int null = fcntl(open("/dev/null", O_RDWR), F_DUPFD, high);
+  MoveTo(null, 0);
+  MoveTo(out, 1);
+  MoveTo(err, 2);
+  if (call.backChannel == BackChannel::Closed)
+    close(3);
+  else
+    MoveTo(call.backChannel == BackChannel::Pipe ? back : null, 3);
+  close(4);
+  close_range(5, ~0U, 0);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+
+  std::vector<std::string> args = call.argv;
+  if (args.empty())
+    args = {"receipt", "42", "alice", "receipt.txt", call.copies, call.options, call.jobFile};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string program = std::string(FILTER_BIN_DIR) + "/" + call.program;
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+RunningFilter::RunningFilter(const FilterCall& call) {
+  signal(SIGPIPE, SIG_IGN);  // a filter may rightly leave before reading all that a test sends
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) abort();
+  pid_ = fork();
+  if (pid_ == 0) ExecFilter(call, out[1], err[1], call.backChannelFd);
+  close(out[1]);
+  close(err[1]);
+  out_ = out[0];
+  err_ = err[0];
+  if (call.printerGone) {
+    close(out_);
+    out_ = -1;
+  }
+}
+
+RunningFilter::~RunningFilter() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (out_ >= 0) close(out_);
+  if (err_ >= 0) close(err_);
+}
+
+bool RunningFilter::Pump(int timeoutMs) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  std::string* sinks[2] = {&result_.printer, &result_.messages};
+  if (out_ < 0 && err_ < 0) return false;
+  if (poll(fds, 2, timeoutMs) <= 0) return true;
+  for (int i = 0; i < 2; i++) {
+    if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+    char buffer[65536];
+    const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+    if (n > 0) {
+      sinks[i]->append(buffer, n);
+    } else {
+      close(fds[i].fd);
+      (i == 0 ? out_ : err_) = -1;
+    }
+  }
+  return true;
+}
+
+bool RunningFilter::AwaitPrinterBytes(size_t count) {
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (result_.printer.size() < count && std::chrono::steady_clock::now() < deadline)
+    if (!Pump(50)) break;
+  return result_.printer.size() >= count;
+}
+
+bool RunningFilter::AwaitMessage(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (result_.messages.find(text) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    if (!Pump(50)) break;
+  return result_.messages.find(text) != std::string::npos;
+}
+
+bool RunningFilter::AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath) {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(proc + "/syscall");
+    long number = -1;
+    std::string firstArg;
+    if (in >> number >> firstArg) {
+      bool match = false;
+      for (long n : numbers) match = match || n == number;
+      if (match && fdPath.empty()) return true;
+      if (match) {
+        char target[4096] = {};
+        const std::string link = proc + "/fd/" + std::to_string(std::stol(firstArg, nullptr, 16));
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && fdPath == target) return true;
+      }
+    }
+    Pump(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+FilterResult RunningFilter::Finish() {
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (std::chrono::steady_clock::now() < deadline && Pump(50)) {
+  }
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline && waitpid(pid_, &status, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (waitpid(pid_, &status, WNOHANG) == 0) {
+    result_.hung = true;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+  } else if (WIFEXITED(status)) {
+    result_.exitStatus = WEXITSTATUS(status);
+  }
+  pid_ = -1;
+  return result_;
+}
+
+FilterResult RunFilter(const FilterCall& call) { return RunningFilter(call).Finish(); }
+
+TempPath::TempPath() {
+  char pattern[] = "/tmp/vorn-test-XXXXXX";
+  dir_ = mkdtemp(pattern);
+  path_ = dir_ + "/job";
+}
+
+TempPath::~TempPath() {
+  unlink(path_.c_str());
+  rmdir(dir_.c_str());
+}
+
+void TempPath::Write(const std::string& bytes) const {
+  std::ofstream(path_, std::ios::binary) << bytes;
+}
+
+void TempPath::WriteGzip(const std::string& bytes) const {
+  cups_file_t* file = cupsFileOpen(path_.c_str(), "w9");
+  cupsFileWrite(file, bytes.data(), bytes.size());
+  cupsFileClose(file);
+}
+
+void TempPath::MakeFifo() const { mkfifo(path_.c_str(), 0600); }
+
+std::string ToHex(const std::string& bytes) {
+  std::string hex;
+  char byte[4];
+  for (unsigned char c : bytes) {
+    snprintf(byte, sizeof byte, hex.empty() ? "%02X" : " %02X", c);
+    hex += byte;
+  }
+  return hex;
+}

@@ -1,0 +1,69 @@
+// Runs a built filter as a child process, the way the CUPS scheduler does, and collects what it
+// wrote.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+enum class BackChannel { Closed, DevNull, Pipe };
+
+struct FilterCall {
+  std::string program{};            // a filter in the build's bin folder
+  std::string options{};            // argument 5
+  std::string jobFile{};            // argument 6
+  std::string copies = "1";         // argument 4
+  std::vector<std::string> argv{};  // when set, the whole argument vector instead of the above
+  BackChannel backChannel = BackChannel::DevNull;
+  int backChannelFd = -1;    // with Pipe: the read end that becomes descriptor 3
+  bool printerGone = false;  // the printer stream is a pipe whose reader has closed
+};
+
+struct FilterResult {
+  std::string printer;   // bytes on the printer stream
+  std::string messages;  // the message channel
+  int exitStatus = -1;   // -1 when the filter did not exit normally
+  bool hung = false;     // still running after the guard time; killed
+};
+
+class RunningFilter {
+ public:
+  explicit RunningFilter(const FilterCall& call);
+  ~RunningFilter();
+  RunningFilter(const RunningFilter&) = delete;
+  RunningFilter& operator=(const RunningFilter&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Read until the printer stream holds `count` bytes, or the message channel holds `text`.
+  bool AwaitPrinterBytes(size_t count);
+  bool AwaitMessage(const std::string& text);
+  // Wait until the filter sits in system call `number`, with `fdPath` as its first argument's file
+  // when given.
+  bool AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath = "");
+  FilterResult Finish();  // everything up to the filter's exit
+
+ private:
+  bool Pump(int timeoutMs);  // reads what is there; false once both channels are at their end
+  pid_t pid_ = -1;
+  int out_ = -1, err_ = -1;
+  FilterResult result_;
+};
+
+FilterResult RunFilter(const FilterCall& call);
+
+// A file, or a FIFO, in a fresh folder of its own that goes away with it.
+class TempPath {
+ public:
+  TempPath();
+  ~TempPath();
+  const std::string& path() const { return path_; }
+  void Write(const std::string& bytes) const;
+  void WriteGzip(const std::string& bytes) const;
+  void MakeFifo() const;
+
+ private:
+  std::string dir_, path_;
+};
+
+std::string ToHex(const std::string& bytes);

@@ -1,0 +1,226 @@
+// The installed driver under a real, private CUPS scheduler: what reaches the backend, and the log.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr auto kGuard = std::chrono::seconds(30);
+
+struct Command {
+  std::string output;
+  int status;
+};
+
+Command Shell(const std::string& command) {
+  Command result{"", -1};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
+  result.status = pclose(pipe);
+  return result;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string ToHex(const std::string& bytes) {
+  std::string hex;
+  char byte[4];
+  for (unsigned char c : bytes) {
+    snprintf(byte, sizeof byte, hex.empty() ? "%02X" : " %02X", c);
+    hex += byte;
+  }
+  return hex;
+}
+
+class Scheduler : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(geteuid(), 0u) << "the scheduler tests run cupsd, which needs root";
+    char pattern[] = "/tmp/vorn-cups-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    const std::string root = dir_ / "root";
+    const Command install = Shell("DESTDIR=" + Quote(root) + " cmake --install " BUILD_DIR);
+    ASSERT_EQ(install.status, 0) << install.output;
+    const Command start = Shell(SOURCE_DIR "/scripts/private-scheduler start " + Quote(dir_) + " " +
+                                Quote(root) + " " RECORD_BACKEND);
+    ASSERT_EQ(start.status, 0) << start.output;
+    const std::string socket = dir_ / "cups.sock";
+    setenv("CUPS_SERVER", socket.c_str(), 1);
+    cupsSetServer(socket.c_str());
+    const std::string out = dir_ / "out";
+    for (const std::string& admin : std::initializer_list<std::string>{
+             "lpadmin -p receipt -E -v record:" + out + " -m vorn/vorn.ppd",
+             "lpadmin -p slow -E -v record:" + out + "?slow -m vorn/vorn.ppd",
+             "lpadmin -p defaults -E -v record:" + out + " -m vorn/vorn.ppd",
+             "lpadmin -p defaults -o cupsDarkness-default=High -o Cut-default=CutMedia",
+         }) {
+      const Command run = Shell(admin);
+      ASSERT_EQ(run.status, 0) << admin << "\n" << run.output;
+    }
+  }
+
+  static void TearDownTestSuite() {
+    if (dir_.empty()) return;
+    Shell(SOURCE_DIR "/scripts/private-scheduler stop " + Quote(dir_));
+    fs::remove_all(dir_);
+  }
+
+  static fs::path File(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  // Submits with lp and returns the job id, 0 when lp refused.
+  static int Print(const std::string& queue, const std::string& options, const fs::path& file) {
+    const Command run = Shell("lp -d " + queue + " " + options + " " + Quote(file));
+    const std::string marker = "request id is " + queue + "-";
+    const size_t at = run.output.find(marker);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    return at == std::string::npos ? 0 : atoi(run.output.c_str() + at + marker.size());
+  }
+
+  static ipp_jstate_t JobState(int id) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (int i = 0; i < count; i++)
+      if (jobs[i].id == id) state = jobs[i].state;
+    cupsFreeJobs(count, jobs);
+    return state;
+  }
+
+  static ipp_jstate_t AwaitEnd(int id) {
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    ipp_jstate_t state;
+    while ((state = JobState(id)) < IPP_JSTATE_CANCELED && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return state;
+  }
+
+  static std::string Received(int id) {
+    return ReadFile(dir_ / "out" / ("job-" + std::to_string(id) + ".bin"));
+  }
+
+  // The scheduler's log lines for one job, without their level and time.
+  static std::string JobLog(int id) {
+    std::istringstream log(ReadFile(dir_ / "log" / "error_log"));
+    const std::string tag = "[Job " + std::to_string(id) + "] ";
+    std::string line, lines;
+    while (std::getline(log, line))
+      if (const size_t at = line.find(tag); at != std::string::npos)
+        lines += line.substr(at + tag.size()) + "\n";
+    return lines;
+  }
+
+  // Waits until the job's log holds `text`: the log is written after the job changed state.
+  static bool AwaitLog(int id, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + kGuard;
+    while (JobLog(id).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  static inline fs::path dir_;
+};
+
+TEST_F(Scheduler, InstalledPpdPassesCupstestppd) {
+  const fs::path root = dir_ / "root";
+  const Command test = Shell("cupstestppd -R " + Quote(root) + " " +
+                             Quote(root / "usr/share/cups/model/vorn/vorn.ppd"));
+  EXPECT_EQ(test.status, 0) << test.output;
+  EXPECT_NE(test.output.find(": PASS"), std::string::npos) << test.output;
+}
+
+TEST_F(Scheduler, LpinfoListsTheModel) {
+  const Command models = Shell("lpinfo -m");
+  EXPECT_EQ(models.status, 0);
+  EXPECT_NE(models.output.find("vorn/vorn.ppd Vorn Thermal Receipt Printer\n"), std::string::npos)
+      << models.output;
+}
+
+TEST_F(Scheduler, JobsReachTheBackendExactly) {
+  std::string everyByte;
+  for (int i = 0; i < 256; i++) everyByte += static_cast<char>(i);
+  const std::string text = "Flat white  7.00\nTOTAL       7.00\n";
+  const std::string cut = "\x1dVB" + std::string(1, '\0');
+  const std::string query = "\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04";
+  const fs::path gzipped = File("receipt.txt.gz", "");
+  ASSERT_EQ(Shell("printf %s " + Quote(text) + " | gzip -c > " + Quote(gzipped)).status, 0);
+
+  const struct {
+    const char* name;
+    std::string queue, options;
+    fs::path file;
+    std::string received;
+  } cases[] = {
+      {"text with darkness and cut", "receipt", "-o cupsDarkness=High -o Cut=CutMedia",
+       File("receipt.txt", text), "\x1b@\x12#\x1f" + text + cut},
+      {"text without options", "receipt", "", File("plain.txt", text), "\x1b@" + text},
+      {"gzip-compressed text", "receipt", "", gzipped, "\x1b@" + text},
+      {"binary stream as text", "receipt", "-o document-format=text/plain",
+       File("stream.bin", everyByte), "\x1b@" + everyByte},
+      {"raw bypasses the driver", "receipt", "-o raw", File("raw.txt", text), text},
+      {"command file", "receipt", "-o document-format=application/vnd.cups-command",
+       File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
+       "\x1b@\x12T\x1b@" + query},
+      {"server-side defaults", "defaults", "", File("defaults.txt", text),
+       "\x1b@\x12#\x1f" + text + cut},
+      {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
+       File("override.txt", text), "\x1b@\x12#\x04" + text},
+  };
+  for (const auto& c : cases) {
+    const int id = Print(c.queue, c.options, c.file);
+    ASSERT_GT(id, 0) << c.name;
+    EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << c.name << "\n" << JobLog(id);
+    EXPECT_EQ(ToHex(Received(id)), ToHex(c.received)) << c.name;
+  }
+}
+
+TEST_F(Scheduler, FilterMessagesReachTheJobLog) {
+  const int text = Print("receipt", "", File("log.txt", "x\n"));
+  const int commands = Print("receipt", "-o document-format=application/vnd.cups-command",
+                             File("log.cmd", "#CUPS-COMMAND\nAutoConfigure\nReportLevels\n"));
+  EXPECT_TRUE(AwaitLog(text, "Printing Completed!\n")) << JobLog(text);
+  EXPECT_TRUE(AwaitLog(commands, "Don\\'t Support Reportlevels!\n")) << JobLog(commands);
+  const std::string log = JobLog(commands);
+  EXPECT_LT(log.find("AutoConfigure Printer!\n"), log.find("Don\\'t Support Reportlevels!\n"));
+}
+
+TEST_F(Scheduler, CancelledJobEndsCanceledAndTheFilterSaysSo) {
+  const int id = Print("slow", "-o Cut=CutMedia", File("long.txt", std::string(4 << 20, 'a')));
+  ASSERT_GT(id, 0);
+  const fs::path partial = dir_ / "out" / ("job-" + std::to_string(id) + ".bin.part");
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  while (!(fs::exists(partial) && fs::file_size(partial) > 0) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(partial)) << "the backend never started reading";
+  ASSERT_EQ(Shell("cancel slow-" + std::to_string(id)).status, 0);
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
+  EXPECT_TRUE(AwaitLog(id, "Printing Canceled!\n")) << JobLog(id);
+  EXPECT_TRUE(AwaitLog(id, "(" + std::string(dir_ / "bin/filter/texttovorn") + ") exited with no errors"))
+      << JobLog(id);
+}
+
+}  // namespace

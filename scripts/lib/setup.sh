@@ -1,6 +1,6 @@
 # Sourced by the scripts: installs the Debian packages the project needs, then configures and builds.
 
-PACKAGES=(cmake g++ make libcups2-dev libgtest-dev xxd)
+PACKAGES=(cmake g++ make libcups2-dev libgtest-dev cups-daemon cups-client cups-ppdc cups)
 
 require_packages() {
   local missing=() pkg

@@ -1,5 +1,5 @@
-// A CUPS backend for the end-to-end tests: records what reaches the printer, after putting a few
-// stale bytes on the back channel the way a printer that spoke earlier would.
+// record-backend: a CUPS backend that records what reaches the printer, after putting a few stale
+// bytes on the back channel the way a printer that spoke earlier would.
 //   DEVICE_URI=record:/folder         -> /folder/job-<id>.bin
 //   DEVICE_URI=record:/folder?slow    -> the same, read slowly, for cancellation tests
 #include <csignal>

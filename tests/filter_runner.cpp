@@ -35,7 +35,10 @@ void MoveTo(int from, int to) {
   if (back >= 0) back = fcntl(back, F_DUPFD, high);
   const int null = fcntl(open("/dev/null", O_RDWR), F_DUPFD, high);
   MoveTo(null, 0);
-  MoveTo(out, 1);
+  if (call.printerClosed)
+    close(1);
+  else
+    MoveTo(out, 1);
   MoveTo(err, 2);
   if (call.backChannel == BackChannel::Closed)
     close(3);
@@ -53,6 +56,16 @@ void MoveTo(int from, int to) {
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const std::string program = std::string(FILTER_BIN_DIR) + "/" + call.program;
+  if (!call.wrapper.empty()) {
+    std::vector<std::string> wrapped = call.wrapper;
+    wrapped.push_back(program);
+    wrapped.insert(wrapped.end(), args.begin() + 1, args.end());
+    std::vector<char*> wrappedArgv;
+    for (std::string& arg : wrapped) wrappedArgv.push_back(arg.data());
+    wrappedArgv.push_back(nullptr);
+    execvp(wrappedArgv[0], wrappedArgv.data());
+    _exit(127);
+  }
   execv(program.c_str(), argv.data());
   _exit(127);
 }
@@ -69,10 +82,14 @@ RunningFilter::RunningFilter(const FilterCall& call) {
   close(err[1]);
   out_ = out[0];
   err_ = err[0];
-  if (call.printerGone) {
-    close(out_);
-    out_ = -1;
-  }
+  stalled_ = call.printerStalled;
+  if (call.printerGone || call.printerClosed) ClosePrinterStream();
+}
+
+void RunningFilter::ClosePrinterStream() {
+  if (out_ >= 0) close(out_);
+  out_ = -1;
+  stalled_ = false;
 }
 
 RunningFilter::~RunningFilter() {
@@ -85,9 +102,9 @@ RunningFilter::~RunningFilter() {
 }
 
 bool RunningFilter::Pump(int timeoutMs) {
-  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  pollfd fds[2] = {{stalled_ ? -1 : out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&result_.printer, &result_.messages};
-  if (out_ < 0 && err_ < 0) return false;
+  if ((out_ < 0 || stalled_) && err_ < 0) return false;
   if (poll(fds, 2, timeoutMs) <= 0) return true;
   for (int i = 0; i < 2; i++) {
     if (fds[i].fd < 0 || fds[i].revents == 0) continue;
@@ -154,6 +171,8 @@ FilterResult RunningFilter::Finish() {
     waitpid(pid_, &status, 0);
   } else if (WIFEXITED(status)) {
     result_.exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result_.termSignal = WTERMSIG(status);
   }
   pid_ = -1;
   return result_;

@@ -17,13 +17,17 @@ struct FilterCall {
   std::vector<std::string> argv{};  // when set, the whole argument vector instead of the above
   BackChannel backChannel = BackChannel::DevNull;
   int backChannelFd = -1;    // with Pipe: the read end that becomes descriptor 3
-  bool printerGone = false;  // the printer stream is a pipe whose reader has closed
+  bool printerGone = false;         // the printer stream is a pipe whose reader has closed
+  bool printerClosed = false;       // descriptor 1 is not open at all
+  bool printerStalled = false;      // the printer stream is never read until ClosePrinterStream
+  std::vector<std::string> wrapper{};  // runs the filter under this command, e.g. valgrind
 };
 
 struct FilterResult {
   std::string printer;   // bytes on the printer stream
   std::string messages;  // the message channel
   int exitStatus = -1;   // -1 when the filter did not exit normally
+  int termSignal = 0;    // the signal that ended it, if one did
   bool hung = false;     // still running after the guard time; killed
 };
 
@@ -41,12 +45,14 @@ class RunningFilter {
   // Wait until the filter sits in system call `number`, with `fdPath` as its first argument's file
   // when given.
   bool AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath = "");
-  FilterResult Finish();  // everything up to the filter's exit
+  void ClosePrinterStream();  // the printer goes away
+  FilterResult Finish();      // everything up to the filter's exit
 
  private:
   bool Pump(int timeoutMs);  // reads what is there; false once both channels are at their end
   pid_t pid_ = -1;
   int out_ = -1, err_ = -1;
+  bool stalled_ = false;
   FilterResult result_;
 };
 

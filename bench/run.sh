@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The benchmarks: texttovorn against CUPS's gziptoany, cat and the reference loop; commandtovorn on a
+# maintenance file and on a status command. Prints one markdown table and writes it to OUT.
+# usage: bench/run.sh BUILD_DIR OUT
+set -euo pipefail
+build=$1 out=$2
+text=$build/bin/texttovorn commands=$build/bin/commandtovorn
+reference=$build/bench/reference-loop gziptoany=$(cups-config --serverbin)/filter/gziptoany
+work=$(mktemp -d /tmp/vorn-bench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+: >"$work/empty"
+while [ "$(stat -c %s "$work/receipt" 2>/dev/null || echo 0)" -lt 4096 ]; do
+  cat examples/receipt.txt >>"$work/receipt"
+done
+truncate -s 4096 "$work/receipt"
+yes "Flat white              2   7.00" | head -c $((64 << 20)) >"$work/large" || true
+printf '#CUPS-COMMAND\nAutoConfigure\nClean\nPrintSelfTestPage\n' >"$work/maintenance"
+printf '#CUPS-COMMAND\nReportStatus\n' >"$work/status"
+options="cupsDarkness=High Cut=CutMedia"
+
+# Runs a program as a filter: the six arguments after its name, standard output discarded.
+filter_args() { echo "1 bench receipt 1 '$options' $1"; }
+
+instructions() {  # PROGRAM FILE
+  local cmd
+  if [ "$1" = cat ]; then cmd="cat $2"; else cmd="$1 $(filter_args "$2")"; fi
+  eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd" 2>&1 >/dev/null |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+seconds() {  # RUNS COMMAND: mean wall time
+  hyperfine --style none --warmup 2 --runs "$1" --export-csv "$work/t.csv" "$2 >/dev/null" >/dev/null 2>&1
+  awk -F, 'NR == 2 { print $2 }' "$work/t.csv"
+}
+peak_kib() {  # PROGRAM FILE
+  /usr/bin/time -f %M "$1" 1 bench receipt 1 "$options" "$2" 2>&1 >/dev/null | tail -n 1
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+met() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { print ((op == "<=" ? v <= t : v >= t) ? "yes" : "NO") }'; }
+
+echo "measuring (callgrind, hyperfine, /usr/bin/time)..." >&2
+i_text_4k=$(instructions "$text" "$work/receipt")
+i_gzip_4k=$(instructions "$gziptoany" "$work/receipt")
+i_cat_4k=$(instructions cat "$work/receipt")
+i_text_0=$(instructions "$text" "$work/empty")
+i_ref_0=$(instructions "$reference" "$work/empty")
+i_text_64m=$(instructions "$text" "$work/large")
+i_ref_64m=$(instructions "$reference" "$work/large")
+i_gzip_64m=$(instructions "$gziptoany" "$work/large")
+i_cat_64m=$(instructions cat "$work/large")
+i_cmd=$(instructions "$commands" "$work/maintenance")
+bytes=$((64 << 20))
+per_byte_text=$(awk -v a="$i_text_64m" -v b="$i_text_0" -v n=$bytes 'BEGIN { printf "%.3f", (a - b) / n }')
+per_byte_ref=$(awk -v a="$i_ref_64m" -v b="$i_ref_0" -v n=$bytes 'BEGIN { printf "%.3f", (a - b) / n }')
+rss_text=$(peak_kib "$text" "$work/receipt")
+rss_gzip=$(peak_kib "$gziptoany" "$work/receipt")
+
+t_text_4k=$(seconds 50 "$text $(filter_args "$work/receipt")")
+t_gzip_4k=$(seconds 50 "$gziptoany $(filter_args "$work/receipt")")
+t_cat_4k=$(seconds 50 "cat $work/receipt")
+t_text_64m=$(seconds 5 "$text $(filter_args "$work/large")")
+t_gzip_64m=$(seconds 5 "$gziptoany $(filter_args "$work/large")")
+t_cat_64m=$(seconds 5 "cat $work/large")
+t_cmd=$(seconds 20 "$commands $(filter_args "$work/maintenance")")
+# An empty back channel that stays open: a FIFO held open for reading and writing.
+mkfifo "$work/back"
+exec 7<>"$work/back"
+t_status=$(seconds 3 "$commands $(filter_args "$work/status") 3<&7" | awk '{ printf "%.3f", $1 }')
+exec 7>&-
+throughput=$(awk -v t="$t_text_64m" -v n=$bytes 'BEGIN { printf "%.1f", n / t / 1e6 }')
+
+r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
+r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
+r_rss=$(ratio "$rss_text" "$rss_gzip")
+r_link=$(awk -v a="$throughput" 'BEGIN { printf "%.1f", a / 12.5 }')
+{
+  echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
+  echo "|---|---|---|---|---|---|"
+  echo "| instructions per job, 4 KiB receipt | $i_text_4k | gziptoany $i_gzip_4k | $r_job | <= 1.02 | $(met "$r_job" "<=" 1.02) |"
+  echo "| instructions per byte, 64 MiB job | $per_byte_text | reference loop $per_byte_ref | $r_byte | <= 1.10 | $(met "$r_byte" "<=" 1.10) |"
+  echo "| peak resident memory, KiB | $rss_text | gziptoany $rss_gzip | $r_rss | <= 1.10 | $(met "$r_rss" "<=" 1.10) |"
+  echo "| throughput, MB/s, 64 MiB job | $throughput | 100 Mbit/s link 12.5 | $r_link | >= 10 | $(met "$r_link" ">=" 10) |"
+  echo "| status command, empty back channel, s | $t_status | | | <= 1.05 | $(met "$t_status" "<=" 1.05) |"
+  echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
+  echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
+  echo "| wall time, 4 KiB receipt, ms | $(awk -v t="$t_text_4k" 'BEGIN{printf "%.2f", t*1000}') | gziptoany $(awk -v t="$t_gzip_4k" 'BEGIN{printf "%.2f", t*1000}'), cat $(awk -v t="$t_cat_4k" 'BEGIN{printf "%.2f", t*1000}') | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"
+  echo "| wall time, 64 MiB job, s | $(awk -v t="$t_text_64m" 'BEGIN{printf "%.3f", t}') | gziptoany $(awk -v t="$t_gzip_64m" 'BEGIN{printf "%.3f", t}'), cat $(awk -v t="$t_cat_64m" 'BEGIN{printf "%.3f", t}') | $(ratio "$t_text_64m" "$t_gzip_64m") | | |"
+  echo "| commandtovorn, maintenance file: instructions, wall ms | $i_cmd, $(awk -v t="$t_cmd" 'BEGIN{printf "%.2f", t*1000}') | | | | |"
+} | tee "$out"

@@ -1,9 +1,9 @@
 # Sourced by the scripts: installs the Debian packages the project needs, then configures and builds.
 
 # To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m).
-PACKAGES=(cmake g++ make libcups2-dev cups-daemon cups-client cups-ppdc cups)
+PACKAGES=(cmake g++ make libcups2-dev cups-daemon cups-client cups-ppdc cups dpkg-dev)
 # To test: GoogleTest, valgrind, and clang with its sanitizer and libFuzzer runtimes.
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian)
 
 require_packages() {
   local missing=() pkg

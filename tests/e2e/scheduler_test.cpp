@@ -1,9 +1,6 @@
 // The installed driver under a real, private CUPS scheduler: what reaches the backend, and the log.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -12,50 +9,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "filter_runner.h"
+#include "shell.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 constexpr auto kGuard = std::chrono::seconds(30);
 
-struct Command {
-  std::string output;
-  int status;
-};
-
-Command Shell(const std::string& command) {
-  Command result{"", -1};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
-  result.status = pclose(pipe);
-  return result;
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string ToHex(const std::string& bytes) {
-  std::string hex;
-  char byte[4];
-  for (unsigned char c : bytes) {
-    snprintf(byte, sizeof byte, hex.empty() ? "%02X" : " %02X", c);
-    hex += byte;
-  }
-  return hex;
-}
-
 class Scheduler : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_EQ(geteuid(), 0u) << "the scheduler tests run cupsd, which needs root";
-    char pattern[] = "/tmp/vorn-cups-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = MakeTempDir("vorn-cups");
     const std::string root = dir_ / "root";
     const Command install = Shell("DESTDIR=" + Quote(root) + " cmake --install " BUILD_DIR);
     ASSERT_EQ(install.status, 0) << install.output;

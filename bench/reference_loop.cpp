@@ -1,9 +1,9 @@
 // The least per-byte copy that the design allows: one cupsFileGetChar, one unlocked putc and the
 // cancel test per byte. The benchmarks hold texttovorn's copy loop against it.
+#include <cups/file.h>
+
 #include <csignal>
 #include <cstdio>
-
-#include <cups/file.h>
 
 static volatile sig_atomic_t canceled = 0;
 

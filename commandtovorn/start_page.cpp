@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kBackChannel = 3;
 constexpr size_t kLineSize = 512;
-constexpr size_t kReplySize = 512;
+constexpr size_t kReplyBufferSize = 512;
 constexpr double kReplyWait = 1.0;
 
 struct Command {
@@ -45,7 +45,7 @@ void MakeBackChannelNonBlocking() {
 // The reply is only awaited so that the printer has answered before the next command; it is not
 // read.
 void QueryStatus(const Command& command) {
-  char reply[kReplySize];
+  char reply[kReplyBufferSize];
   while (cupsBackChannelRead(reply, sizeof reply, 0.0) > 0) {
   }
   WriteCommand(command.bytes, command.length);

@@ -2,15 +2,15 @@
 // stream and the message channel captured.
 #pragma once
 
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include <cups/file.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 struct Captured {
   std::string printer, messages;
@@ -54,7 +54,9 @@ inline Captured RunContentPhase(void (*startPage)(cups_file_t*), const uint8_t* 
   return captured;
 }
 
-[[noreturn]] inline void Mismatch(const char* what, const std::string& got, const std::string& want) {
-  fprintf(stderr, "%s differ: got %zu bytes, the oracle wants %zu\n", what, got.size(), want.size());
+[[noreturn]] inline void Mismatch(const char* what, const std::string& got,
+                                  const std::string& want) {
+  fprintf(stderr, "%s differ: got %zu bytes, the oracle wants %zu\n", what, got.size(),
+          want.size());
   abort();
 }

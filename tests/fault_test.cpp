@@ -1,11 +1,11 @@
-// Faults around a filter: a printer that closes, stalls or was never there, unreadable or damaged job
-// files, hostile input, and signals at awkward times.
+// Faults around a filter: a printer that closes, stalls or was never there, unreadable or damaged
+// job files, hostile input, and signals at awkward times.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <random>
-
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "command_model.h"
 #include "filter_runner.h"
@@ -19,8 +19,10 @@ const std::string kCut("\x1dVB\0", 4);
 TEST(Faults, ClosedPrinterStreamStillEndsTheJob) {
   TempPath job;
   job.Write("text");
-  const FilterResult run = RunFilter(
-      {.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(), .printerClosed = true});
+  const FilterResult run = RunFilter({.program = "texttovorn",
+                                      .options = "CutMedia",
+                                      .jobFile = job.path(),
+                                      .printerClosed = true});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.messages, "INFO: Printing Completed!\n");
 }
@@ -30,7 +32,9 @@ TEST(Faults, ClosedPrinterStreamStillEndsTheJob) {
 TEST(Faults, StalledPrinterCancelledThenGoneEndsTheJob) {
   TempPath job;
   job.Write(std::string(1 << 20, 'x'));
-  RunningFilter filter({.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(),
+  RunningFilter filter({.program = "texttovorn",
+                        .options = "CutMedia",
+                        .jobFile = job.path(),
                         .printerStalled = true});
   ASSERT_TRUE(filter.AwaitSyscall({kWriteSyscall}));
   kill(filter.pid(), SIGTERM);
@@ -81,7 +85,8 @@ TEST(Faults, NulBytesAndNoiseInACommandFileMatchTheModel) {
   noise[0] = 'N';
   const char planted[] = "\nClean\0PrintSelfTestPage\n\0Clean\nx\0\nReportLevels\n";
   noise.insert(noise.size() / 2, planted, sizeof planted - 1);
-  const std::string files[] = {std::string("Clean\0PrintSelfTestPage\n\0AutoConfigure\n", 40), noise};
+  const std::string files[] = {std::string("Clean\0PrintSelfTestPage\n\0AutoConfigure\n", 40),
+                               noise};
   for (const std::string& file : files) {
     TempPath job;
     job.Write(file);
@@ -100,7 +105,8 @@ TEST(Faults, HugeOptionsStringIsSearchedWhole) {
   options += "cupsDarkness=Dark Cut=CutMedia";
   TempPath job;
   job.Write("x");
-  const FilterResult run = RunFilter({.program = "texttovorn", .options = options, .jobFile = job.path()});
+  const FilterResult run =
+      RunFilter({.program = "texttovorn", .options = options, .jobFile = job.path()});
   EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@\x12#\x10x" + kCut));
 }
 

@@ -16,10 +16,10 @@ struct FilterCall {
   std::string copies = "1";         // argument 4
   std::vector<std::string> argv{};  // when set, the whole argument vector instead of the above
   BackChannel backChannel = BackChannel::DevNull;
-  int backChannelFd = -1;    // with Pipe: the read end that becomes descriptor 3
-  bool printerGone = false;         // the printer stream is a pipe whose reader has closed
-  bool printerClosed = false;       // descriptor 1 is not open at all
-  bool printerStalled = false;      // the printer stream is never read until ClosePrinterStream
+  int backChannelFd = -1;              // with Pipe: the read end that becomes descriptor 3
+  bool printerGone = false;            // the printer stream is a pipe whose reader has closed
+  bool printerClosed = false;          // descriptor 1 is not open at all
+  bool printerStalled = false;         // the printer stream is never read until ClosePrinterStream
   std::vector<std::string> wrapper{};  // runs the filter under this command, e.g. valgrind
 };
 

@@ -1,9 +1,9 @@
 // Both filters under valgrind's memcheck on representative jobs: no error, no definite leak.
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 #include "filter_runner.h"
 
@@ -11,9 +11,13 @@ namespace {
 
 TEST(Memcheck, RepresentativeJobsRunClean) {
   TempPath text, gzipped, commands, log;
-  text.Write("Flat white  7.00\n\x1b" "E\x01TOTAL\x1b" "E\x00\n");
+  text.Write(
+      "Flat white  7.00\n\x1b"
+      "E\x01TOTAL\x1b"
+      "E\x00\n");
   gzipped.WriteGzip(std::string(50000, 'g'));
-  commands.Write("#CUPS-COMMAND\nAutoConfigure\nClean\nPrintSelfTestPage\nReportLevels\nReportStatus\n");
+  commands.Write(
+      "#CUPS-COMMAND\nAutoConfigure\nClean\nPrintSelfTestPage\nReportLevels\nReportStatus\n");
   int back[2];
   ASSERT_EQ(pipe(back), 0);
   ASSERT_EQ(write(back[1], "stale", 5), 5);
@@ -27,11 +31,14 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
       {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4},
   };
   for (const auto& c : cases) {
-    const FilterResult run = RunFilter(
-        {.program = c.program, .options = "cupsDarkness=High CutMedia", .jobFile = c.job.path(),
-         .backChannel = BackChannel::Pipe, .backChannelFd = back[0],
-         .wrapper = {"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
-                     "--errors-for-leak-kinds=definite", "--log-file=" + log.path()}});
+    const FilterResult run =
+        RunFilter({.program = c.program,
+                   .options = "cupsDarkness=High CutMedia",
+                   .jobFile = c.job.path(),
+                   .backChannel = BackChannel::Pipe,
+                   .backChannelFd = back[0],
+                   .wrapper = {"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
+                               "--errors-for-leak-kinds=definite", "--log-file=" + log.path()}});
     std::ifstream in(log.path());
     const std::string report{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(run.exitStatus, 0) << c.program << "\n" << report;

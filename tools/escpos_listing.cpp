@@ -14,6 +14,7 @@ struct Command {
 };
 
 // The filters' own commands and the common ESC/POS text commands a receipt holds.
+// clang-format off
 constexpr Command kCommands[] = {
     {"\x1b@", 0, "ESC @", "initialise"},
     {"\x12#", 1, "DC2 #", "print density"},
@@ -42,10 +43,12 @@ constexpr Command kCommands[] = {
     {"\t", 0, "HT", "tab"},
     {"\f", 0, "FF", "form feed"},
 };
+// clang-format on
 
-const char* const kControlNames[32] = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI",
-    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US"};
+const char* const kControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
+                                       "BS",  "HT",  "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
+                                       "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
+                                       "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
 
 void PrintHex(const unsigned char* bytes, size_t length) {
   char column[40] = "";

@@ -2,15 +2,15 @@
 // bytes on the back channel the way a printer that spoke earlier would.
 //   DEVICE_URI=record:/folder         -> /folder/job-<id>.bin
 //   DEVICE_URI=record:/folder?slow    -> the same, read slowly, for cancellation tests
+#include <cups/sidechannel.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include <cups/sidechannel.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
   if (argc == 1) {

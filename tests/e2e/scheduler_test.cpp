@@ -1,13 +1,13 @@
 // The installed driver under a real, private CUPS scheduler: what reaches the backend, and the log.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <thread>
-
-#include <cups/cups.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "filter_runner.h"
 #include "shell.h"
@@ -77,7 +77,8 @@ class Scheduler : public testing::Test {
   static ipp_jstate_t AwaitEnd(int id) {
     const auto deadline = std::chrono::steady_clock::now() + kGuard;
     ipp_jstate_t state;
-    while ((state = JobState(id)) < IPP_JSTATE_CANCELED && std::chrono::steady_clock::now() < deadline)
+    while ((state = JobState(id)) < IPP_JSTATE_CANCELED &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return state;
   }
@@ -185,7 +186,8 @@ TEST_F(Scheduler, CancelledJobEndsCanceledAndTheFilterSaysSo) {
   ASSERT_EQ(Shell("cancel slow-" + std::to_string(id)).status, 0);
   EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
   EXPECT_TRUE(AwaitLog(id, "Printing Canceled!\n")) << JobLog(id);
-  EXPECT_TRUE(AwaitLog(id, "(" + std::string(dir_ / "bin/filter/texttovorn") + ") exited with no errors"))
+  EXPECT_TRUE(
+      AwaitLog(id, "(" + std::string(dir_ / "bin/filter/texttovorn") + ") exited with no errors"))
       << JobLog(id);
 }
 

@@ -1,12 +1,11 @@
 // The Debian package: built with cpack, then checked as an administrator would receive it.
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "shell.h"
 
@@ -29,7 +28,8 @@ class Package : public testing::Test {
     ASSERT_EQ(pack.status, 0) << pack.output;
     for (const auto& entry : fs::directory_iterator(dir_))
       if (entry.path().extension() == ".deb") deb_ = entry.path();
-    ASSERT_EQ(deb_.filename().string().rfind("printer-driver-vorn_" VERSION "_", 0), 0u) << pack.output;
+    ASSERT_EQ(deb_.filename().string().rfind("printer-driver-vorn_" VERSION "_", 0), 0u)
+        << pack.output;
     ASSERT_EQ(Shell("dpkg-deb -x " + Quote(deb_) + " " + Quote(dir_ / "root")).status, 0);
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
@@ -49,13 +49,13 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
       Shell("DESTDIR=" + Quote(staged) + " cmake --install " BUILD_DIR " --prefix /usr");
   ASSERT_EQ(install.status, 0) << install.output;
   EXPECT_EQ(FilesUnder(dir_ / "root"), FilesUnder(staged));
-  EXPECT_EQ(FilesUnder(dir_ / "root"),
-            (std::set<std::string>{"usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/texttovorn",
-                                   "usr/share/cups/model/vorn/vorn.ppd",
-                                   "usr/share/doc/printer-driver-vorn/changelog.gz",
-                                   "usr/share/doc/printer-driver-vorn/copyright",
-                                   "usr/share/man/man8/commandtovorn.8.gz",
-                                   "usr/share/man/man8/texttovorn.8.gz"}));
+  EXPECT_EQ(
+      FilesUnder(dir_ / "root"),
+      (std::set<std::string>{
+          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/texttovorn",
+          "usr/share/cups/model/vorn/vorn.ppd", "usr/share/doc/printer-driver-vorn/changelog.gz",
+          "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
+          "usr/share/man/man8/texttovorn.8.gz"}));
 }
 
 TEST_F(Package, FiltersAreExecutableByEveryone) {
@@ -77,8 +77,8 @@ TEST_F(Package, ControlFieldsDescribeIt) {
 
 TEST_F(Package, PackagedPpdPassesCupstestppd) {
   const fs::path root = dir_ / "root";
-  const Command test =
-      Shell("cupstestppd -R " + Quote(root) + " " + Quote(root / "usr/share/cups/model/vorn/vorn.ppd"));
+  const Command test = Shell("cupstestppd -R " + Quote(root) + " " +
+                             Quote(root / "usr/share/cups/model/vorn/vorn.ppd"));
   EXPECT_EQ(test.status, 0) << test.output;
   EXPECT_NE(test.output.find(": PASS"), std::string::npos) << test.output;
 }
@@ -88,12 +88,14 @@ TEST_F(Package, ManPagesRenderWithoutWarnings) {
     const char* page;
     std::vector<const char*> sections;
   } pages[] = {
-      {"texttovorn", {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
+      {"texttovorn",
+       {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
       {"commandtovorn", {"SYNOPSIS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
   };
   for (const auto& p : pages) {
     const fs::path path = dir_ / "root/usr/share/man/man8" / (std::string(p.page) + ".8.gz");
-    const Command warnings = Shell("LC_ALL=C.UTF-8 man --warnings -l " + Quote(path) + " >/dev/null");
+    const Command warnings =
+        Shell("LC_ALL=C.UTF-8 man --warnings -l " + Quote(path) + " >/dev/null");
     EXPECT_EQ(warnings.output, "") << p.page;
     const std::string text = Shell("LC_ALL=C.UTF-8 MANWIDTH=100 man -l " + Quote(path)).output;
     for (const char* section : p.sections)

@@ -2,8 +2,8 @@
 
 # To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m).
 PACKAGES=(cmake g++ make libcups2-dev cups-daemon cups-client cups-ppdc cups dpkg-dev)
-# To test: GoogleTest, valgrind, and clang with its sanitizer and libFuzzer runtimes.
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian)
+# To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian and man.
+TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db)
 
 require_packages() {
   local missing=() pkg

@@ -5,6 +5,7 @@
 #include <cups/file.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -179,6 +180,16 @@ FilterResult RunningFilter::Finish() {
 }
 
 FilterResult RunFilter(const FilterCall& call) { return RunningFilter(call).Finish(); }
+
+bool AwaitPipeEmpty(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kGuard;
+  int pending = -1;
+  while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return pending == 0;
+}
 
 TempPath::TempPath() {
   char pattern[] = "/tmp/vorn-test-XXXXXX";

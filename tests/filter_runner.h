@@ -58,6 +58,9 @@ class RunningFilter {
 
 FilterResult RunFilter(const FilterCall& call);
 
+// Waits until a pipe or FIFO holds no unread byte: its reader has taken everything.
+bool AwaitPipeEmpty(int fd);
+
 // A file, or a FIFO, in a fresh folder of its own that goes away with it.
 class TempPath {
  public:

@@ -1,7 +1,6 @@
 // texttovorn: the job's bytes reach the printer unchanged, and a cancel stops them between reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -55,9 +54,7 @@ TEST(TextFilter, CancelStopsBetweenReadsAndStillCuts) {
   ASSERT_TRUE(filter.AwaitPrinterBytes(5));  // the flushed prologue: Setup has run
 
   ASSERT_EQ(write(writer, "BEFORE", 6), 6);
-  int pending = -1;
-  do ioctl(writer, FIONREAD, &pending);
-  while (pending > 0);
+  ASSERT_TRUE(AwaitPipeEmpty(writer));
   ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
   kill(filter.pid(), SIGTERM);
   ASSERT_EQ(write(writer, "REST", 4), 4);

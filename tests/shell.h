@@ -34,3 +34,11 @@ inline std::filesystem::path MakeTempDir(const char* name) {
   std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
   return mkdtemp(pattern.data());
 }
+
+// cupstestppd on the PPD of a tree that the driver was installed into, its filters checked there
+// too.
+inline Command TestInstalledPpd(const std::filesystem::path& root) {
+  const std::filesystem::path ppd =
+      root / std::filesystem::path(MODEL_DIR).relative_path() / "vorn.ppd";
+  return Shell("cupstestppd -R " + Quote(root) + " " + Quote(ppd));
+}

@@ -112,9 +112,7 @@ class Scheduler : public testing::Test {
 };
 
 TEST_F(Scheduler, InstalledPpdPassesCupstestppd) {
-  const fs::path root = dir_ / "root";
-  const Command test = Shell("cupstestppd -R " + Quote(root) + " " +
-                             Quote(root / "usr/share/cups/model/vorn/vorn.ppd"));
+  const Command test = TestInstalledPpd(dir_ / "root");
   EXPECT_EQ(test.status, 0) << test.output;
   EXPECT_NE(test.output.find(": PASS"), std::string::npos) << test.output;
 }

@@ -76,9 +76,7 @@ TEST_F(Package, ControlFieldsDescribeIt) {
 }
 
 TEST_F(Package, PackagedPpdPassesCupstestppd) {
-  const fs::path root = dir_ / "root";
-  const Command test = Shell("cupstestppd -R " + Quote(root) + " " +
-                             Quote(root / "usr/share/cups/model/vorn/vorn.ppd"));
+  const Command test = TestInstalledPpd(dir_ / "root");
   EXPECT_EQ(test.status, 0) << test.output;
   EXPECT_NE(test.output.find(": PASS"), std::string::npos) << test.output;
 }

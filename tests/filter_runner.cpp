@@ -10,12 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -53,21 +51,15 @@ void MoveTo(int from, int to) {
   std::vector<std::string> args = call.argv;
   if (args.empty())
     args = {"receipt", "42", "alice", "receipt.txt", call.copies, call.options, call.jobFile};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  // CUPS puts the queue's name in argument 0; under a wrapper the program goes there instead.
   const std::string program = std::string(FILTER_BIN_DIR) + "/" + call.program;
-  if (!call.wrapper.empty()) {
-    std::vector<std::string> wrapped = call.wrapper;
-    wrapped.push_back(program);
-    wrapped.insert(wrapped.end(), args.begin() + 1, args.end());
-    std::vector<char*> wrappedArgv;
-    for (std::string& arg : wrapped) wrappedArgv.push_back(arg.data());
-    wrappedArgv.push_back(nullptr);
-    execvp(wrappedArgv[0], wrappedArgv.data());
-    _exit(127);
-  }
-  execv(program.c_str(), argv.data());
+  std::vector<std::string> words = call.wrapper;
+  if (!words.empty()) args[0] = program;
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(call.wrapper.empty() ? program.c_str() : call.wrapper[0].c_str(), argv.data());
   _exit(127);
 }
 

@@ -40,5 +40,5 @@ inline std::filesystem::path MakeTempDir(const char* name) {
 inline Command TestInstalledPpd(const std::filesystem::path& root) {
   const std::filesystem::path ppd =
       root / std::filesystem::path(MODEL_DIR).relative_path() / "vorn.ppd";
-  return Shell("cupstestppd -R " + Quote(root) + " " + Quote(ppd));
+  return Shell("cupstestppd -W all -R " + Quote(root) + " " + Quote(ppd));  // warnings fail too
 }

@@ -35,10 +35,9 @@ inline std::filesystem::path MakeTempDir(const char* name) {
   return mkdtemp(pattern.data());
 }
 
-// cupstestppd on the PPD of a tree that the driver was installed into, its filters checked there
-// too.
+// cupstestppd on the PPD of a tree that the driver was installed into, with its filters there.
 inline Command TestInstalledPpd(const std::filesystem::path& root) {
   const std::filesystem::path ppd =
       root / std::filesystem::path(MODEL_DIR).relative_path() / "vorn.ppd";
-  return Shell("cupstestppd -W all -R " + Quote(root) + " " + Quote(ppd));  // warnings fail too
+  return Shell("cupstestppd -W all -R " + Quote(root) + " " + Quote(ppd));  // warnings fail it too
 }

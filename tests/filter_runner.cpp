@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,8 +19,6 @@
 #include <thread>
 
 namespace {
-
-constexpr auto kGuard = std::chrono::seconds(10);
 
 void MoveTo(int from, int to) {
   if (from == to) return;
@@ -114,51 +113,41 @@ bool RunningFilter::Pump(int timeoutMs) {
 }
 
 bool RunningFilter::AwaitPrinterBytes(size_t count) {
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while (result_.printer.size() < count && std::chrono::steady_clock::now() < deadline)
-    if (!Pump(50)) break;
+  WaitUntil([&] { return result_.printer.size() >= count || !Pump(50); });
   return result_.printer.size() >= count;
 }
 
 bool RunningFilter::AwaitMessage(const std::string& text) {
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while (result_.messages.find(text) == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline)
-    if (!Pump(50)) break;
-  return result_.messages.find(text) != std::string::npos;
+  const auto found = [&] { return result_.messages.find(text) != std::string::npos; };
+  WaitUntil([&] { return found() || !Pump(50); });
+  return found();
+}
+
+bool RunningFilter::InSyscall(const std::vector<long>& numbers, const std::string& fdPath) const {
+  const std::string proc = "/proc/" + std::to_string(pid_);
+  std::ifstream in(proc + "/syscall");
+  long number = -1;
+  std::string firstArg;
+  if (!(in >> number >> firstArg)) return false;  // "running": in no system call
+  if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) return false;
+  if (fdPath.empty()) return true;
+  char target[4096] = {};
+  const std::string link = proc + "/fd/" + std::to_string(std::stol(firstArg, nullptr, 16));
+  return readlink(link.c_str(), target, sizeof target - 1) > 0 && fdPath == target;
 }
 
 bool RunningFilter::AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath) {
-  const std::string proc = "/proc/" + std::to_string(pid_);
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while (std::chrono::steady_clock::now() < deadline) {
-    std::ifstream in(proc + "/syscall");
-    long number = -1;
-    std::string firstArg;
-    if (in >> number >> firstArg) {
-      bool match = false;
-      for (long n : numbers) match = match || n == number;
-      if (match && fdPath.empty()) return true;
-      if (match) {
-        char target[4096] = {};
-        const std::string link = proc + "/fd/" + std::to_string(std::stol(firstArg, nullptr, 16));
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && fdPath == target) return true;
-      }
-    }
+  return WaitUntil([&] {
     Pump(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return false;
+    return InSyscall(numbers, fdPath);
+  });
 }
 
 FilterResult RunningFilter::Finish() {
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while (std::chrono::steady_clock::now() < deadline && Pump(50)) {
-  }
   int status = 0;
-  while (std::chrono::steady_clock::now() < deadline && waitpid(pid_, &status, WNOHANG) == 0)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (waitpid(pid_, &status, WNOHANG) == 0) {
+  const bool exited =
+      WaitUntil([&] { return !Pump(50) && waitpid(pid_, &status, WNOHANG) == pid_; });
+  if (!exited) {
     result_.hung = true;
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
@@ -174,13 +163,17 @@ FilterResult RunningFilter::Finish() {
 FilterResult RunFilter(const FilterCall& call) { return RunningFilter(call).Finish(); }
 
 bool AwaitPipeEmpty(int fd) {
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
   int pending = -1;
-  while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) {
+  return WaitUntil([&] { return ioctl(fd, FIONREAD, &pending) == 0 && pending == 0; });
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds guard) {
+  const auto deadline = std::chrono::steady_clock::now() + guard;
+  while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return pending == 0;
+  return true;
 }
 
 TempPath::TempPath() {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,7 @@ class RunningFilter {
 
  private:
   bool Pump(int timeoutMs);  // reads what is there; false once both channels are at their end
+  bool InSyscall(const std::vector<long>& numbers, const std::string& fdPath) const;
   pid_t pid_ = -1;
   int out_ = -1, err_ = -1;
   bool stalled_ = false;
@@ -57,6 +60,11 @@ class RunningFilter {
 };
 
 FilterResult RunFilter(const FilterCall& call);
+
+// Polls `done` until it holds; false once `guard` has passed. The bound that keeps a test from
+// hanging.
+bool WaitUntil(const std::function<bool()>& done,
+               std::chrono::seconds guard = std::chrono::seconds(10));
 
 // Waits until a pipe or FIFO holds no unread byte: its reader has taken everything.
 bool AwaitPipeEmpty(int fd);

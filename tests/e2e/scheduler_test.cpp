@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <system_error>
 
 #include "filter_runner.h"
 #include "shell.h"
@@ -75,11 +75,8 @@ class Scheduler : public testing::Test {
   }
 
   static ipp_jstate_t AwaitEnd(int id) {
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
-    ipp_jstate_t state;
-    while ((state = JobState(id)) < IPP_JSTATE_CANCELED &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    WaitUntil([&] { return (state = JobState(id)) >= IPP_JSTATE_CANCELED; }, kGuard);
     return state;
   }
 
@@ -100,12 +97,7 @@ class Scheduler : public testing::Test {
 
   // Waits until the job's log holds `text`: the log is written after the job changed state.
   static bool AwaitLog(int id, const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + kGuard;
-    while (JobLog(id).find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([&] { return JobLog(id).find(text) != std::string::npos; }, kGuard);
   }
 
   static inline fs::path dir_;
@@ -176,11 +168,14 @@ TEST_F(Scheduler, CancelledJobEndsCanceledAndTheFilterSaysSo) {
   const int id = Print("slow", "-o Cut=CutMedia", File("long.txt", std::string(4 << 20, 'a')));
   ASSERT_GT(id, 0);
   const fs::path partial = dir_ / "out" / ("job-" + std::to_string(id) + ".bin.part");
-  const auto deadline = std::chrono::steady_clock::now() + kGuard;
-  while (!(fs::exists(partial) && fs::file_size(partial) > 0) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(partial)) << "the backend never started reading";
+  const bool reading = WaitUntil(
+      [&] {
+        std::error_code missing;
+        const auto size = fs::file_size(partial, missing);
+        return !missing && size > 0;
+      },
+      kGuard);
+  ASSERT_TRUE(reading) << "the backend never started reading";
   ASSERT_EQ(Shell("cancel slow-" + std::to_string(id)).status, 0);
   EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
   EXPECT_TRUE(AwaitLog(id, "Printing Canceled!\n")) << JobLog(id);

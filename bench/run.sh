@@ -35,7 +35,8 @@ seconds() {  # RUNS COMMAND: mean wall time
 peak_kib() {  # PROGRAM FILE
   /usr/bin/time -f %M "$1" 1 bench receipt 1 "$options" "$2" 2>&1 >/dev/null | tail -n 1
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", a / b }'; }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }  # FORMAT EXPRESSION
+ratio() { calc %.4f "$1 / $2"; }
 met() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { print ((op == "<=" ? v <= t : v >= t) ? "yes" : "NO") }'; }
 
 echo "measuring (callgrind, hyperfine, /usr/bin/time)..." >&2
@@ -50,8 +51,8 @@ i_gzip_64m=$(instructions "$gziptoany" "$work/large")
 i_cat_64m=$(instructions cat "$work/large")
 i_cmd=$(instructions "$commands" "$work/maintenance")
 bytes=$((64 << 20))
-per_byte_text=$(awk -v a="$i_text_64m" -v b="$i_text_0" -v n=$bytes 'BEGIN { printf "%.3f", (a - b) / n }')
-per_byte_ref=$(awk -v a="$i_ref_64m" -v b="$i_ref_0" -v n=$bytes 'BEGIN { printf "%.3f", (a - b) / n }')
+per_byte_text=$(calc %.3f "($i_text_64m - $i_text_0) / $bytes")
+per_byte_ref=$(calc %.3f "($i_ref_64m - $i_ref_0) / $bytes")
 rss_text=$(peak_kib "$text" "$work/receipt")
 rss_gzip=$(peak_kib "$gziptoany" "$work/receipt")
 
@@ -65,14 +66,14 @@ t_cmd=$(seconds 20 "$commands $(filter_args "$work/maintenance")")
 # An empty back channel that stays open: a FIFO held open for reading and writing.
 mkfifo "$work/back"
 exec 7<>"$work/back"
-t_status=$(seconds 3 "$commands $(filter_args "$work/status") 3<&7" | awk '{ printf "%.3f", $1 }')
+t_status=$(calc %.3f "$(seconds 3 "$commands $(filter_args "$work/status") 3<&7")")
 exec 7>&-
-throughput=$(awk -v t="$t_text_64m" -v n=$bytes 'BEGIN { printf "%.1f", n / t / 1e6 }')
+throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
 
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
 r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
 r_rss=$(ratio "$rss_text" "$rss_gzip")
-r_link=$(awk -v a="$throughput" 'BEGIN { printf "%.1f", a / 12.5 }')
+r_link=$(calc %.1f "$throughput / 12.5")
 {
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
@@ -83,7 +84,7 @@ r_link=$(awk -v a="$throughput" 'BEGIN { printf "%.1f", a / 12.5 }')
   echo "| status command, empty back channel, s | $t_status | | | <= 1.05 | $(met "$t_status" "<=" 1.05) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
-  echo "| wall time, 4 KiB receipt, ms | $(awk -v t="$t_text_4k" 'BEGIN{printf "%.2f", t*1000}') | gziptoany $(awk -v t="$t_gzip_4k" 'BEGIN{printf "%.2f", t*1000}'), cat $(awk -v t="$t_cat_4k" 'BEGIN{printf "%.2f", t*1000}') | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"
-  echo "| wall time, 64 MiB job, s | $(awk -v t="$t_text_64m" 'BEGIN{printf "%.3f", t}') | gziptoany $(awk -v t="$t_gzip_64m" 'BEGIN{printf "%.3f", t}'), cat $(awk -v t="$t_cat_64m" 'BEGIN{printf "%.3f", t}') | $(ratio "$t_text_64m" "$t_gzip_64m") | | |"
-  echo "| commandtovorn, maintenance file: instructions, wall ms | $i_cmd, $(awk -v t="$t_cmd" 'BEGIN{printf "%.2f", t*1000}') | | | | |"
+  echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"
+  echo "| wall time, 64 MiB job, s | $(calc %.3f "$t_text_64m") | gziptoany $(calc %.3f "$t_gzip_64m"), cat $(calc %.3f "$t_cat_64m") | $(ratio "$t_text_64m" "$t_gzip_64m") | | |"
+  echo "| commandtovorn, maintenance file: instructions, wall ms | $i_cmd, $(calc %.2f "$t_cmd * 1000") | | | | |"
 } | tee "$out"

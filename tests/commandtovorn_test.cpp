@@ -23,12 +23,8 @@ const std::string kStatus = "INFO: Don't Support ReportStatus!\n";
 
 FilterResult RunCommands(const std::string& file, BackChannel channel = BackChannel::DevNull,
                          int channelFd = -1) {
-  TempPath job;
-  job.Write(file);
-  return RunFilter({.program = "commandtovorn",
-                    .jobFile = job.path(),
-                    .backChannel = channel,
-                    .backChannelFd = channelFd});
+  return RunFilterOn(
+      file, {.program = "commandtovorn", .backChannel = channel, .backChannelFd = channelFd});
 }
 
 // What follows the prologue's reset.
@@ -76,10 +72,8 @@ TEST(CommandFilter, LongLinesArriveAsPiecesOf511) {
 }
 
 TEST(CommandFilter, CutsWhenAskedAndSaysNothingAtTheEnd) {
-  TempPath job;
-  job.Write("PrintSelfTestPage\n");
   const FilterResult run =
-      RunFilter({.program = "commandtovorn", .options = "Cut=CutMedia", .jobFile = job.path()});
+      RunFilterOn("PrintSelfTestPage\n", {.program = "commandtovorn", .options = "Cut=CutMedia"});
   EXPECT_EQ(ToHex(run.printer), "1B 40 12 54 1D 56 42 00");
   EXPECT_EQ(run.messages, kSelfTest);
 }

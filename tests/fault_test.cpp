@@ -17,12 +17,8 @@ constexpr long kOpenatSyscall = 257;
 const std::string kCut("\x1dVB\0", 4);
 
 TEST(Faults, ClosedPrinterStreamStillEndsTheJob) {
-  TempPath job;
-  job.Write("text");
-  const FilterResult run = RunFilter({.program = "texttovorn",
-                                      .options = "CutMedia",
-                                      .jobFile = job.path(),
-                                      .printerClosed = true});
+  const FilterResult run =
+      RunFilterOn("text", {.program = "texttovorn", .options = "CutMedia", .printerClosed = true});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.messages, "INFO: Printing Completed!\n");
 }
@@ -88,9 +84,7 @@ TEST(Faults, NulBytesAndNoiseInACommandFileMatchTheModel) {
   const std::string files[] = {std::string("Clean\0PrintSelfTestPage\n\0AutoConfigure\n", 40),
                                noise};
   for (const std::string& file : files) {
-    TempPath job;
-    job.Write(file);
-    const FilterResult run = RunFilter({.program = "commandtovorn", .jobFile = job.path()});
+    const FilterResult run = RunFilterOn(file, {.program = "commandtovorn"});
     const CommandOutput expected = ModelCommands(file);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@" + expected.printer));
@@ -103,10 +97,7 @@ TEST(Faults, HugeOptionsStringIsSearchedWhole) {
   std::string options;
   while (options.size() < 100 * 1024) options += "filler=value ";
   options += "cupsDarkness=Dark Cut=CutMedia";
-  TempPath job;
-  job.Write("x");
-  const FilterResult run =
-      RunFilter({.program = "texttovorn", .options = options, .jobFile = job.path()});
+  const FilterResult run = RunFilterOn("x", {.program = "texttovorn", .options = options});
   EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@\x12#\x10x" + kCut));
 }
 

@@ -162,6 +162,13 @@ FilterResult RunningFilter::Finish() {
 
 FilterResult RunFilter(const FilterCall& call) { return RunningFilter(call).Finish(); }
 
+FilterResult RunFilterOn(const std::string& jobBytes, FilterCall call) {
+  TempPath job;
+  job.Write(jobBytes);
+  call.jobFile = job.path();
+  return RunFilter(call);
+}
+
 bool AwaitPipeEmpty(int fd) {
   int pending = -1;
   return WaitUntil([&] { return ioctl(fd, FIONREAD, &pending) == 0 && pending == 0; });

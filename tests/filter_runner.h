@@ -60,6 +60,8 @@ class RunningFilter {
 };
 
 FilterResult RunFilter(const FilterCall& call);
+// The same with `jobBytes` as the job file.
+FilterResult RunFilterOn(const std::string& jobBytes, FilterCall call);
 
 // Polls `done` until it holds; false once `guard` has passed. The bound that keeps a test from
 // hanging.

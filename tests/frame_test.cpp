@@ -8,9 +8,7 @@ namespace {
 const char* const kFilters[] = {"texttovorn", "commandtovorn"};
 
 FilterResult RunEmptyJob(const std::string& program, const std::string& options) {
-  TempPath job;
-  job.Write("");
-  return RunFilter({.program = program, .options = options, .jobFile = job.path()});
+  return RunFilterOn("", {.program = program, .options = options});
 }
 
 class EachFilter : public testing::TestWithParam<const char*> {};
@@ -87,20 +85,14 @@ TEST(Prologue, DarknessSelectsTheDensity) {
 }
 
 TEST(Prologue, DarknessAndCutFrameTheContent) {
-  TempPath job;
-  job.Write("AB");
-  const FilterResult run = RunFilter({.program = "texttovorn",
-                                      .options = "cupsDarkness=Medium Cut=CutMedia",
-                                      .jobFile = job.path()});
+  const FilterResult run =
+      RunFilterOn("AB", {.program = "texttovorn", .options = "cupsDarkness=Medium Cut=CutMedia"});
   EXPECT_EQ(ToHex(run.printer), "1B 40 12 23 17 41 42 1D 56 42 00");
   EXPECT_EQ(run.exitStatus, 0);
 }
 
 TEST(JobRun, CopiesAreNotRepeated) {
-  TempPath job;
-  job.Write("once");
-  const FilterResult run =
-      RunFilter({.program = "texttovorn", .jobFile = job.path(), .copies = "3"});
+  const FilterResult run = RunFilterOn("once", {.program = "texttovorn", .copies = "3"});
   EXPECT_EQ(run.printer, "\x1b@once");
 }
 
@@ -114,10 +106,9 @@ TEST(JobRun, GzipJobFileIsReadDecompressed) {
 }
 
 TEST(JobRun, VanishedBackendLetsTheJobRunToItsEnd) {
-  TempPath job;
-  job.Write(std::string(1 << 20, 'x'));
-  const FilterResult run = RunFilter(
-      {.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(), .printerGone = true});
+  const FilterResult run =
+      RunFilterOn(std::string(1 << 20, 'x'),
+                  {.program = "texttovorn", .options = "CutMedia", .printerGone = true});
   EXPECT_FALSE(run.hung);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.messages, "INFO: Printing Completed!\n");

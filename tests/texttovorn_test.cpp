@@ -12,9 +12,7 @@ namespace {
 constexpr long kReadSyscall = 0;
 
 FilterResult PrintText(const std::string& bytes, const std::string& options = "") {
-  TempPath job;
-  job.Write(bytes);
-  return RunFilter({.program = "texttovorn", .options = options, .jobFile = job.path()});
+  return RunFilterOn(bytes, {.program = "texttovorn", .options = options});
 }
 
 TEST(TextFilter, EmptyJobIsFramedAndCompleted) {

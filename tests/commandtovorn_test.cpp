@@ -62,13 +62,26 @@ TEST(CommandFilter, KeywordsBecomePrinterCommandsInTableOrder) {
   }
 }
 
+// A 600-character line arrives as characters 0-510 and 511-599; a keyword is found only whole in
+// one piece.
 TEST(CommandFilter, LongLinesArriveAsPiecesOf511) {
-  const std::string found = std::string(549, 'x') + "Clean" + std::string(46, 'x') + "\n";
-  const std::string straddling = std::string(508, 'x') + "Clean" + std::string(87, 'x') + "\n";
-  EXPECT_EQ(RunCommands(found).messages, kClean);
-  const FilterResult run = RunCommands(straddling);
-  EXPECT_EQ(run.printer, "\x1b@");
-  EXPECT_EQ(run.messages, "");
+  const struct {
+    size_t start;  // where "Clean" begins, counted from 0
+    bool found;
+  } cases[] = {
+      {549, true},   // well inside the second piece
+      {508, false},  // across the boundary
+      {506, true},   // ends on character 510, the last of the first piece
+      {507, false},  // one character into the second piece
+      {511, true},   // the second piece's first character
+  };
+  for (const auto& c : cases) {
+    const std::string line =
+        std::string(c.start, 'x') + "Clean" + std::string(600 - c.start - 5, 'x') + "\n";
+    const FilterResult run = RunCommands(line);
+    EXPECT_EQ(run.printer, c.found ? "\x1b@\x1b@" : "\x1b@") << c.start;
+    EXPECT_EQ(run.messages, c.found ? kClean : "") << c.start;
+  }
 }
 
 TEST(CommandFilter, CutsWhenAskedAndSaysNothingAtTheEnd) {

@@ -3,5 +3,5 @@
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {
-  return RunJob({"commandtovorn", StartPage, nullptr}, argc, argv);
+  return RunJob({"commandtovorn", StartPage, nullptr, false}, argc, argv);
 }

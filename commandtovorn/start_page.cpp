@@ -43,12 +43,13 @@ void MakeBackChannelNonBlocking() {
 }
 
 // The reply is only awaited so that the printer has answered before the next command; it is not
-// read.
+// read. The query leaves before the wait, so that a printer that answers ends it at once.
 void QueryStatus(const Command& command) {
   char reply[kReplyBufferSize];
   while (cupsBackChannelRead(reply, sizeof reply, 0.0) > 0) {
   }
   WriteCommand(command.bytes, command.length);
+  fflush(stdout);
   cupsBackChannelRead(reply, command.replySize, kReplyWait);
 }
 

@@ -12,6 +12,7 @@ struct Filter {
   const char* name;                      // shown in the usage message
   void (*StartPage)(cups_file_t* file);  // the content phase; flushes the printer stream
   const char* completedMessage;          // nullptr: an uncancelled job ends silently
+  bool repeatsCopies;                    // runs the content once per copy, each one cut off
 };
 
 // The whole job, from the argument check to the exit status; what a filter's main returns.
@@ -20,3 +21,5 @@ int RunJob(const Filter& filter, int argc, char* argv[]);
 void CancelJob(int sig);
 void Setup(const char* options);
 void EndPage(const char* options, const char* completedMessage);
+// The cut after a job, or between its copies, when the options ask for one.
+void CutIfAsked(const char* options);

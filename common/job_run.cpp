@@ -1,15 +1,18 @@
-// The job run: argument check, job file, and the phases in their fixed order.
+// The job run: argument check, job file, options, and the phases in their fixed order.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "frame.h"
+#include "job_options.h"
 
 namespace {
 
 constexpr int kFilterArgs = 7;
+constexpr int kCopiesArg = 4;
 constexpr int kOptionsArg = 5;
 constexpr int kFileArg = 6;
 
@@ -39,6 +42,22 @@ void ReportUnopenable(const char* path) {
   fprintf(stderr, "ERROR: Unable to open file %s!\n", shown);
 }
 
+long CopiesFrom(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long copies = strtol(text, &end, 10);
+  return (end == text || *end != '\0' || errno != 0 || copies < 1) ? 1 : copies;
+}
+
+// Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
+void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const char* options) {
+  for (long copy = 1;; copy++) {
+    filter.StartPage(file);
+    if (copy >= copies || Canceled || cupsFileRewind(file) != 0) return;
+    CutIfAsked(options);
+  }
+}
+
 }  // namespace
 
 int RunJob(const Filter& filter, int argc, char* argv[]) {
@@ -52,10 +71,16 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     ReportUnopenable(argv[kFileArg]);
     return 1;
   }
-  Setup(argv[kOptionsArg]);
-  filter.StartPage(file);
+  char* options = JobOptions(argv[kOptionsArg], getenv("PPD"));
+  if (options == nullptr) {
+    fputs("ERROR: Out of memory!\n", stderr);
+    return 1;
+  }
+  Setup(options);
+  PrintCopies(filter, file, filter.repeatsCopies ? CopiesFrom(argv[kCopiesArg]) : 1, options);
   cupsFileClose(file);
-  EndPage(argv[kOptionsArg], filter.completedMessage);
+  EndPage(options, filter.completedMessage);
+  free(options);
   // The cut that EndPage wrote leaves with the flush of a normal exit.
   return 0;
 }

@@ -40,10 +40,14 @@ void Setup(const char* options) {
   fflush(stdout);
 }
 
-void EndPage(const char* options, const char* completedMessage) {
+void CutIfAsked(const char* options) {
   // "noCutMedia" holds "CutMedia", so any "noCutMedia" turns the cut off.
   if (strstr(options, "CutMedia") != nullptr && strstr(options, "noCutMedia") == nullptr)
     WriteCommand(kPartialCut);
+}
+
+void EndPage(const char* options, const char* completedMessage) {
+  CutIfAsked(options);
   if (Canceled)
     fputs("INFO: Printing Canceled!\n", stderr);
   else if (completedMessage != nullptr)

@@ -130,6 +130,37 @@ TEST(CommandFilter, StatusCommandsEndOnEveryBackChannel) {
   }
 }
 
+// A printer that answers as soon as it sees a query: each query is on the printer stream while the
+// filter still waits, and the answer ends the wait far sooner than its one-second bound.
+TEST(CommandFilter, StatusQueryLeavesBeforeItsWaitAndAnAnswerEndsIt) {
+  Pipe printerSide;
+  TempPath job;
+  job.Write("ReportStatus\nReportLevels\n");
+  RunningFilter filter({.program = "commandtovorn",
+                        .jobFile = job.path(),
+                        .backChannel = BackChannel::Pipe,
+                        .backChannelFd = printerSide.read});
+  const struct {
+    size_t printerBytes;
+    std::string answer, message;
+  } queries[] = {{2 + 12, "\x16\x12\x12\x12", kStatus}, {2 + 12 + 3, "\x12", kLevels}};
+  for (const auto& query : queries) {
+    ASSERT_TRUE(filter.AwaitPrinterBytes(query.printerBytes)) << query.message;
+    ASSERT_TRUE(filter.AwaitSyscall({std::begin(kSelectSyscalls), std::end(kSelectSyscalls)}))
+        << "the query left only after its wait: " << query.message;
+    const auto answered = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(printerSide.write, query.answer.data(), query.answer.size()),
+              (ssize_t)query.answer.size());
+    ASSERT_TRUE(filter.AwaitMessage(query.message));
+    EXPECT_LT(std::chrono::steady_clock::now() - answered, std::chrono::milliseconds(500))
+        << query.message;
+  }
+  const FilterResult run = filter.Finish();
+  EXPECT_EQ(CommandBytes(run), kStatusQuery + " " + kLevelsQuery);
+  EXPECT_EQ(run.messages, kStatus + kLevels);
+  EXPECT_EQ(printerSide.Pending(), 0);
+}
+
 // Started by hand, with descriptor 3 closed: the back channel must not become the job file.
 TEST(CommandFilter, StatusQueryNeverConsumesTheJobFile) {
   const std::string file =

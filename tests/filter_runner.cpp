@@ -46,6 +46,9 @@ void MoveTo(int from, int to) {
   close_range(5, ~0U, 0);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  unsetenv("PPD");
+  std::vector<std::string> environment = call.environment;
+  for (std::string& variable : environment) putenv(variable.data());
 
   std::vector<std::string> args = call.argv;
   if (args.empty())
@@ -83,6 +86,8 @@ void RunningFilter::ClosePrinterStream() {
   out_ = -1;
   stalled_ = false;
 }
+
+void RunningFilter::ResumePrinterStream() { stalled_ = false; }
 
 RunningFilter::~RunningFilter() {
   if (pid_ > 0) {

@@ -23,6 +23,7 @@ struct FilterCall {
   bool printerClosed = false;          // descriptor 1 is not open at all
   bool printerStalled = false;         // the printer stream is never read until ClosePrinterStream
   std::vector<std::string> wrapper{};  // runs the filter under this command, e.g. valgrind
+  std::vector<std::string> environment{};  // NAME=value; PPD is unset unless given here
 };
 
 struct FilterResult {
@@ -47,7 +48,8 @@ class RunningFilter {
   // Wait until the filter sits in system call `number`, with `fdPath` as its first argument's file
   // when given.
   bool AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath = "");
-  void ClosePrinterStream();  // the printer goes away
+  void ClosePrinterStream();   // the printer goes away
+  void ResumePrinterStream();  // a stalled printer starts taking bytes again
   FilterResult Finish();      // everything up to the filter's exit
 
  private:

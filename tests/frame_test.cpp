@@ -91,9 +91,11 @@ TEST(Prologue, DarknessAndCutFrameTheContent) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
-TEST(JobRun, CopiesAreNotRepeated) {
-  const FilterResult run = RunFilterOn("once", {.program = "texttovorn", .copies = "3"});
-  EXPECT_EQ(run.printer, "\x1b@once");
+TEST(JobRun, CommandFileRunsOnceWhateverTheCopies) {
+  const FilterResult run =
+      RunFilterOn("Clean\n", {.program = "commandtovorn", .options = "CutMedia", .copies = "3"});
+  EXPECT_EQ(ToHex(run.printer), "1B 40 1B 40 1D 56 42 00");
+  EXPECT_EQ(run.messages, "INFO: Clean Printer!\n");
 }
 
 TEST(JobRun, GzipJobFileIsReadDecompressed) {

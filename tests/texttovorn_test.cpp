@@ -10,6 +10,8 @@
 namespace {
 
 constexpr long kReadSyscall = 0;
+constexpr long kWriteSyscall = 1;
+const std::string kCut("\x1dVB\0", 4);
 
 FilterResult PrintText(const std::string& bytes, const std::string& options = "") {
   return RunFilterOn(bytes, {.program = "texttovorn", .options = options});
@@ -64,6 +66,66 @@ TEST(TextFilter, CancelStopsBetweenReadsAndStillCuts) {
                                       std::string(1, '\0')));
   EXPECT_EQ(run.messages, "INFO: Printing Canceled!\n");
   EXPECT_EQ(run.exitStatus, 0);
+}
+
+// A merchant copy and a customer copy: the prologue once, then each copy followed by its cut.
+TEST(TextFilter, CopiesRepeatTheContentEachCutOff) {
+  const struct {
+    std::string copies, options;
+    int printed;
+    bool cut;
+  } cases[] = {
+      {"1", "", 1, false}, {"2", "", 2, false},        {"3", "", 3, false},
+      {"1", "CutMedia", 1, true}, {"2", "CutMedia", 2, true}, {"3", "CutMedia", 3, true},
+      {"0", "CutMedia", 1, true}, {"-2", "", 1, false},       {"two", "", 1, false},
+      {"", "", 1, false},         {"2x", "", 1, false},
+  };
+  for (const auto& c : cases) {
+    std::string expected = "\x1b@";
+    for (int i = 0; i < c.printed; i++) expected += "Total 7.00\n" + (c.cut ? kCut : "");
+    const FilterResult run =
+        RunFilterOn("Total 7.00\n", {.program = "texttovorn", .options = c.options, .copies = c.copies});
+    EXPECT_EQ(ToHex(run.printer), ToHex(expected)) << c.copies << " " << c.options;
+    EXPECT_EQ(run.messages, "INFO: Printing Completed!\n");
+  }
+}
+
+TEST(TextFilter, CopiesOfAGzipJobAreEachWhole) {
+  TempPath job;
+  std::string text;
+  for (int i = 0; text.size() < 100000; i++) text += "line " + std::to_string(i) + "\n";
+  job.WriteGzip(text);
+  const FilterResult run =
+      RunFilter({.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(), .copies = "2"});
+  EXPECT_TRUE(run.printer == "\x1b@" + text + kCut + text + kCut) << run.printer.size();
+}
+
+// Three copies to a printer that stops taking bytes in the second: SIGTERM there ends the job
+// after that copy's bytes in hand, with one cut, and the third copy never starts.
+TEST(TextFilter, CancelDuringASecondCopyEndsTheCopies) {
+  std::string copy;
+  for (int i = 0; copy.size() < 40000; i++) copy += "item " + std::to_string(i) + "\n";
+  TempPath job;
+  job.Write(copy);
+  RunningFilter filter({.program = "texttovorn",
+                        .options = "CutMedia",
+                        .jobFile = job.path(),
+                        .copies = "3",
+                        .printerStalled = true});
+  ASSERT_TRUE(filter.AwaitSyscall({kWriteSyscall}));  // the pipe is full, well into copy two
+  kill(filter.pid(), SIGTERM);
+  filter.ResumePrinterStream();
+  const FilterResult run = filter.Finish();
+  EXPECT_EQ(run.messages, "INFO: Printing Canceled!\n");
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::string first = "\x1b@" + copy + kCut;
+  ASSERT_EQ(run.printer.substr(0, first.size()), first);
+  const std::string second = run.printer.substr(first.size());
+  ASSERT_GE(second.size(), kCut.size());
+  const std::string part = second.substr(0, second.size() - kCut.size());
+  EXPECT_LT(part.size(), copy.size());
+  EXPECT_EQ(part, copy.substr(0, part.size()));
+  EXPECT_EQ(second.substr(part.size()), kCut);
 }
 
 }  // namespace

@@ -3,5 +3,5 @@
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {
-  return RunJob({"texttovorn", StartPage, "INFO: Printing Completed!\n"}, argc, argv);
+  return RunJob({"texttovorn", StartPage, "INFO: Printing Completed!\n", true}, argc, argv);
 }

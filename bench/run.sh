@@ -5,7 +5,7 @@
 set -euo pipefail
 build=$1 out=$2
 text=$build/bin/texttovorn commands=$build/bin/commandtovorn
-reference=$build/bench/reference-loop gziptoany=$(cups-config --serverbin)/filter/gziptoany
+reference=$build/bench/reference-loop answering=$build/bench/answering-printer gziptoany=$(cups-config --serverbin)/filter/gziptoany
 work=$(mktemp -d /tmp/vorn-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
@@ -68,6 +68,7 @@ mkfifo "$work/back"
 exec 7<>"$work/back"
 t_status=$(calc %.3f "$(seconds 3 "$commands $(filter_args "$work/status") 3<&7")")
 exec 7>&-
+t_answered=$(calc %.4f "$(seconds 10 "$answering $commands $(filter_args "$work/status")")")
 throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
 
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
@@ -82,6 +83,7 @@ r_link=$(calc %.1f "$throughput / 12.5")
   echo "| peak resident memory, KiB | $rss_text | gziptoany $rss_gzip | $r_rss | <= 1.10 | $(met "$r_rss" "<=" 1.10) |"
   echo "| throughput, MB/s, 64 MiB job | $throughput | 100 Mbit/s link 12.5 | $r_link | >= 10 | $(met "$r_link" ">=" 10) |"
   echo "| status command, empty back channel, s | $t_status | | | <= 1.05 | $(met "$t_status" "<=" 1.05) |"
+  echo "| status command, printer that answers, s | $t_answered | | | < 0.1 | $(met "$t_answered" "<=" 0.0999) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

@@ -37,6 +37,9 @@ class Scheduler : public testing::Test {
              "lpadmin -p slow -E -v record:" + out + "?slow -m vorn/vorn.ppd",
              "lpadmin -p defaults -E -v record:" + out + " -m vorn/vorn.ppd",
              "lpadmin -p defaults -o cupsDarkness-default=High -o Cut-default=CutMedia",
+             "lpadmin -p dark -E -v record:" + out + " -m vorn/vorn.ppd",
+             "lpadmin -p dark -o cupsDarkness=Dark",
+             "lpadmin -p answering -E -v record:" + out + "?answer -m vorn/vorn.ppd",
          }) {
       const Command run = Shell(admin);
       ASSERT_EQ(run.status, 0) << admin << "\n" << run.output;
@@ -125,6 +128,8 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
   const fs::path gzipped = File("receipt.txt.gz", "");
   ASSERT_EQ(Shell("printf %s " + Quote(text) + " | gzip -c > " + Quote(gzipped)).status, 0);
 
+  // The PPD's shipped defaults: Standard darkness, cut after each job.
+  const std::string standard = "\x1b@\x12#\x08";
   const struct {
     const char* name;
     std::string queue, options;
@@ -133,18 +138,28 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
   } cases[] = {
       {"text with darkness and cut", "receipt", "-o cupsDarkness=High -o Cut=CutMedia",
        File("receipt.txt", text), "\x1b@\x12#\x1f" + text + cut},
-      {"text without options", "receipt", "", File("plain.txt", text), "\x1b@" + text},
-      {"gzip-compressed text", "receipt", "", gzipped, "\x1b@" + text},
+      {"text without options", "receipt", "", File("plain.txt", text), standard + text + cut},
+      {"gzip-compressed text", "receipt", "", gzipped, standard + text + cut},
       {"binary stream as text", "receipt", "-o document-format=text/plain",
-       File("stream.bin", everyByte), "\x1b@" + everyByte},
+       File("stream.bin", everyByte), standard + everyByte + cut},
       {"raw bypasses the driver", "receipt", "-o raw", File("raw.txt", text), text},
       {"command file", "receipt", "-o document-format=application/vnd.cups-command",
        File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
-       "\x1b@\x12T\x1b@" + query},
+       standard + "\x12T\x1b@" + query + cut},
       {"server-side defaults", "defaults", "", File("defaults.txt", text),
        "\x1b@\x12#\x1f" + text + cut},
       {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
        File("override.txt", text), "\x1b@\x12#\x04" + text},
+      {"a file name that names options", "receipt", "-o Cut=CutMedia",
+       File("noCutMedia cupsDarkness=Light order.txt", text), standard + text + cut},
+      {"queue default set with lpadmin -o", "dark", "", File("dark.txt", text),
+       "\x1b@\x12#\x10" + text + cut},
+      {"two copies, each cut off", "receipt", "-n 2", File("copies.txt", text),
+       standard + text + cut + text + cut},
+      {"ESC @ first: raw, whatever the name", "receipt", "", File("escpos.txt", "\x1b@" + text),
+       "\x1b@" + text},
+      {"ESC @ first, sent as text", "receipt", "-o document-format=text/plain",
+       File("escpos2.txt", "\x1b@" + text), standard + "\x1b@" + text + cut},
   };
   for (const auto& c : cases) {
     const int id = Print(c.queue, c.options, c.file);
@@ -152,6 +167,42 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
     EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << c.name << "\n" << JobLog(id);
     EXPECT_EQ(ToHex(Received(id)), ToHex(c.received)) << c.name;
   }
+}
+
+// The backend answers each status request as a printer does: the filter has sent the query and
+// takes the answer while it waits, not after the job.
+TEST_F(Scheduler, StatusQueriesReachThePrinterWhileTheFilterWaits) {
+  const int id = Print("answering", "-o document-format=application/vnd.cups-command",
+                       File("status.cmd", "#CUPS-COMMAND\nReportStatus\nReportLevels\n"));
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  EXPECT_EQ(ToHex(Received(id)),
+            ToHex("\x1b@\x12#\x08\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04\x10\x04\x04"
+                  "\x1dVB" +
+                  std::string(1, '\0')));
+  // One line for each batch of answers; how the five requests fall into batches varies with the
+  // stale bytes that the backend sends first.
+  std::istringstream answers(ReadFile(dir_ / "out" / ("job-" + std::to_string(id) + ".answers")));
+  int answered = 0, count = 0;
+  std::string outcome;
+  while (answers >> count >> outcome) {
+    answered += count;
+    EXPECT_EQ(outcome, "read");
+  }
+  EXPECT_EQ(answered, 5);
+}
+
+// The README's recipe for running the driver without a queue.
+TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
+  const fs::path out = dir_ / "cupsfilter.bin";
+  const Command run = Shell("(cupsfilter -c " + Quote(dir_ / "cups-files.conf") + " -p " +
+                            Quote(dir_ / "data/model/vorn/vorn.ppd") +
+                            " -e -m printer/receipt -o cupsDarkness=High -n 2 " +
+                            Quote(File("cupsfilter.txt", "Total 7.00\n")) + " > " + Quote(out) + ")");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("INFO: Printing Completed!"), std::string::npos) << run.output;
+  const std::string cut("\x1dVB\0", 4);
+  EXPECT_EQ(ToHex(ReadFile(out)), ToHex("\x1b@\x12#\x1fTotal 7.00\n" + cut + "Total 7.00\n" + cut));
 }
 
 TEST_F(Scheduler, FilterMessagesReachTheJobLog) {

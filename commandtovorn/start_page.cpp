@@ -48,7 +48,7 @@ void QueryStatus(const Command& command) {
   char reply[kReplyBufferSize];
   while (cupsBackChannelRead(reply, sizeof reply, 0.0) > 0) {
   }
-  WriteCommand(command.bytes, command.length);
+  WriteCommand(kPrinterStream, command.bytes, command.length);
   fflush(stdout);
   cupsBackChannelRead(reply, command.replySize, kReplyWait);
 }
@@ -59,7 +59,7 @@ void RunCommands(const char* line) {
     if (command.replySize > 0)
       QueryStatus(command);
     else
-      WriteCommand(command.bytes, command.length);
+      WriteCommand(kPrinterStream, command.bytes, command.length);
     fputs(command.message, stderr);
   }
 }

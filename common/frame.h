@@ -18,8 +18,13 @@ struct Filter {
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
 
+// "ERROR: Unable to open file PATH!", with the path's control characters shown as '?'.
+void ReportUnopenable(const char* path);
+
 void CancelJob(int sig);
 void Setup(const char* options);
 void EndPage(const char* options, const char* completedMessage);
 // The cut after a job, or between its copies, when the options ask for one.
 void CutIfAsked(const char* options);
+// Whether the options ask for the cut after every page as well ("PageCutMedia").
+bool CutsEveryPage(const char* options);

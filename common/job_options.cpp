@@ -54,8 +54,11 @@ struct QueueDefault {
   const char* named;   // the job names it when its options hold this
 };
 
-constexpr QueueDefault kQueueDefaults[] = {{"cupsDarkness", "cupsDarkness="}, {"Cut", "CutMedia"}};
-constexpr size_t kDefaultsRoom = 128;  // " option=choice" for each; PPD choices are at most 40
+constexpr QueueDefault kQueueDefaults[] = {{"cupsDarkness", "cupsDarkness="},
+                                           {"Cut", "CutMedia"},
+                                           {"PageLength", "PageLength"},
+                                           {"Bands", "Bands"}};
+constexpr size_t kDefaultsRoom = 256;  // " option=choice" for each; PPD choices are at most 40
 
 void AppendQueueDefaults(char* options, const char* ppdPath) {
   ppd_file_t* ppd = ppdOpenFile(ppdPath);

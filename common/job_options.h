@@ -3,7 +3,7 @@
 #pragma once
 
 // A copy of `jobOptions` in which the values that CUPS fills from the client (its file name and
-// host) can no longer name a darkness or a cut, followed by the darkness and cut defaults of the
-// PPD at `ppdPath` (nullptr: none) for whichever of the two the job does not name. The caller
-// frees it; nullptr when out of memory.
+// host) can no longer name an option, followed by the defaults of the PPD at `ppdPath` (nullptr:
+// none) for the darkness, the cut, the page length and the bands, each where the job does not
+// name it. The caller frees it; nullptr when out of memory.
 char* JobOptions(const char* jobOptions, const char* ppdPath);

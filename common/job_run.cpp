@@ -29,19 +29,6 @@ void ReserveChannels() {
   }
 }
 
-// The scheduler acts on lines such as "STATE: ..." that it reads here, so a path must not be able
-// to start a line of its own.
-void ReportUnopenable(const char* path) {
-  char shown[4096];
-  size_t n = 0;
-  for (; path[n] != '\0' && n < sizeof shown - 1; n++) {
-    const unsigned char c = path[n];
-    shown[n] = (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
-  }
-  shown[n] = '\0';
-  fprintf(stderr, "ERROR: Unable to open file %s!\n", shown);
-}
-
 long CopiesFrom(const char* text) {
   char* end = nullptr;
   errno = 0;
@@ -59,6 +46,19 @@ void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const cha
 }
 
 }  // namespace
+
+// The scheduler acts on lines such as "STATE: ..." that it reads here, so a path must not be able
+// to start a line of its own.
+void ReportUnopenable(const char* path) {
+  char shown[4096];
+  size_t n = 0;
+  for (; path[n] != '\0' && n < sizeof shown - 1; n++) {
+    const unsigned char c = path[n];
+    shown[n] = (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  shown[n] = '\0';
+  fprintf(stderr, "ERROR: Unable to open file %s!\n", shown);
+}
 
 int RunJob(const Filter& filter, int argc, char* argv[]) {
   if (argc != kFilterArgs) {

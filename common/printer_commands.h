@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+
+#include "printer_sink.h"
 
 inline constexpr unsigned char kInitialize[] = {0x1B, 0x40};              // ESC @
 inline constexpr unsigned char kSelfTestPage[] = {0x12, 0x54};            // DC2 T
@@ -10,19 +11,40 @@ inline constexpr unsigned char kPartialCut[] = {0x1D, 0x56, 0x42, 0x00};  // GS 
 inline constexpr unsigned char kPaperStatusQuery[] = {0x10, 0x04, 0x04};  // DLE EOT 4
 inline constexpr unsigned char kFullStatusQuery[] = {                     // DLE EOT 1..4
     0x10, 0x04, 0x01, 0x10, 0x04, 0x02, 0x10, 0x04, 0x03, 0x10, 0x04, 0x04};
+inline constexpr unsigned char kRasterBandCommand[] = {0x1D, 0x76, 0x30, 0x00};  // GS v 0, m = 0
+inline constexpr size_t kRasterBandHeaderSize = sizeof kRasterBandCommand + 4;   // + xL xH yL yH
+inline constexpr int kMaxFeedDots = 255;
 
 // Each command leaves in one write so that nothing can land inside it.
-inline void WriteCommand(const unsigned char* bytes, size_t length) {
-  fwrite(bytes, 1, length, stdout);
+inline void WriteCommand(const PrinterSink& sink, const unsigned char* bytes, size_t length) {
+  sink.write(sink.context, bytes, length);
 }
 
 template <size_t N>
-inline void WriteCommand(const unsigned char (&bytes)[N]) {
-  WriteCommand(bytes, N);
+inline void WriteCommand(const PrinterSink& sink, const unsigned char (&bytes)[N]) {
+  WriteCommand(sink, bytes, N);
 }
 
 // DC2 # n
-inline void WriteDensity(unsigned char density) {
+inline void WriteDensity(const PrinterSink& sink, unsigned char density) {
   const unsigned char command[] = {0x12, 0x23, density};
-  WriteCommand(command);
+  WriteCommand(sink, command);
+}
+
+// ESC J n, as many as it takes
+inline void WriteFeed(const PrinterSink& sink, long dots) {
+  for (; dots > 0; dots -= kMaxFeedDots) {
+    const unsigned char command[] = {0x1B, 0x4A,
+                                     static_cast<unsigned char>(dots > kMaxFeedDots ? kMaxFeedDots : dots)};
+    WriteCommand(sink, command);
+  }
+}
+
+// The header of a GS v 0 band: the command, then its width in bytes and its height in rows.
+inline void FillRasterBandHeader(unsigned char* header, int rowBytes, int rows) {
+  for (size_t i = 0; i < sizeof kRasterBandCommand; i++) header[i] = kRasterBandCommand[i];
+  header[4] = static_cast<unsigned char>(rowBytes & 0xFF);
+  header[5] = static_cast<unsigned char>(rowBytes >> 8);
+  header[6] = static_cast<unsigned char>(rows & 0xFF);
+  header[7] = static_cast<unsigned char>(rows >> 8);
 }

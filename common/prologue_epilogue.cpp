@@ -26,6 +26,12 @@ unsigned char DensityFor(char letter) {
   return 0x00;
 }
 
+// "noCutMedia" holds "CutMedia", so any "noCutMedia" turns the cut off; "PageCutMedia" holds it
+// too, so a text job given the raster filter's choice still cuts at its end.
+bool CutsAtTheEnd(const char* options) {
+  return strstr(options, "CutMedia") != nullptr && strstr(options, "noCutMedia") == nullptr;
+}
+
 }  // namespace
 
 void CancelJob(int) { Canceled = 1; }
@@ -34,16 +40,18 @@ void Setup(const char* options) {
   signal(SIGPIPE, SIG_IGN);  // a vanished backend fails writes instead of killing the job
   Canceled = 0;
   signal(SIGTERM, CancelJob);
-  WriteCommand(kInitialize);
+  WriteCommand(kPrinterStream, kInitialize);
   if (const char* key = strstr(options, kDarknessKey))
-    WriteDensity(DensityFor(key[sizeof kDarknessKey - 1]));
+    WriteDensity(kPrinterStream, DensityFor(key[sizeof kDarknessKey - 1]));
   fflush(stdout);
 }
 
 void CutIfAsked(const char* options) {
-  // "noCutMedia" holds "CutMedia", so any "noCutMedia" turns the cut off.
-  if (strstr(options, "CutMedia") != nullptr && strstr(options, "noCutMedia") == nullptr)
-    WriteCommand(kPartialCut);
+  if (CutsAtTheEnd(options)) WriteCommand(kPrinterStream, kPartialCut);
+}
+
+bool CutsEveryPage(const char* options) {
+  return CutsAtTheEnd(options) && strstr(options, "PageCutMedia") != nullptr;
 }
 
 void EndPage(const char* options, const char* completedMessage) {

@@ -16,6 +16,7 @@ struct FilterCall {
   std::string options{};            // argument 5
   std::string jobFile{};            // argument 6
   std::string copies = "1";         // argument 4
+  std::string standardInput{};      // a file for descriptor 0 instead of /dev/null
   std::vector<std::string> argv{};  // when set, the whole argument vector instead of the above
   BackChannel backChannel = BackChannel::DevNull;
   int backChannelFd = -1;              // with Pipe: the read end that becomes descriptor 3

@@ -1,8 +1,14 @@
-// escpos-listing: reads a captured printer stream and lists it one command or text run a line.
+// escpos-listing: reads a captured printer stream and lists it one command or text run a line;
+// with --png, also draws what its raster prints, for a person to look at.
 //   texttovorn 1 user title 1 "CutMedia" receipt.txt | escpos-listing
+//   escpos-listing --png receipt.png job.bin
+#include <png.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "printed_raster.h"
 
 namespace {
 
@@ -66,8 +72,20 @@ const Command* Match(const unsigned char* at, size_t left) {
   return nullptr;
 }
 
+// GS v 0 m xL xH yL yH and its data: one line, the data skipped.
+size_t ListBand(const unsigned char* at, size_t left) {
+  const int widthBytes = at[4] | at[5] << 8, height = at[6] | at[7] << 8;
+  const size_t length = 8 + static_cast<size_t>(widthBytes) * height;
+  PrintHex(at, 4);
+  printf("GS v 0 %d %d %d %d: raster band, %d x %d dots%s\n", at[4], at[5], at[6], at[7],
+         widthBytes * 8, height,
+         length > left ? ", cut short" : "");
+  return length > left ? left : length;
+}
+
 // Text runs are shown as text; a byte that starts no known command is shown by its name.
 size_t ListOne(const unsigned char* at, size_t left) {
+  if (left >= 8 && memcmp(at, "\x1dv0", 3) == 0) return ListBand(at, left);
   if (const Command* command = Match(at, left)) {
     const size_t length = strlen(command->prefix) + command->params;
     PrintHex(at, length);
@@ -91,12 +109,47 @@ size_t ListOne(const unsigned char* at, size_t left) {
   return 1;
 }
 
+
+// Black dots on white, one pixel a dot; fed rows are white.
+bool WritePng(const char* path, const PrintedRaster& raster) {
+  FILE* out = fopen(path, "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (out == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    if (out) fclose(out);
+    return false;
+  }
+  const int width = raster.widthBytes > 0 ? raster.widthBytes * 8 : 1;
+  const int height = raster.rows.empty() ? 1 : static_cast<int>(raster.rows.size());
+  png_init_io(png, out);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::string line;
+  for (int y = 0; y < height; y++) {
+    line.assign(width / 8 + 1, '\0');
+    if (y < static_cast<int>(raster.rows.size())) line.replace(0, raster.rows[y].size(), raster.rows[y]);
+    for (char& byte : line) byte = static_cast<char>(~byte);  // PNG grey: 0 is black
+    png_write_row(png, reinterpret_cast<png_const_bytep>(line.data()));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return fclose(out) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const char* png = nullptr;
+  if (argc > 2 && strcmp(argv[1], "--png") == 0) {
+    png = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   FILE* in = argc > 1 ? fopen(argv[1], "rb") : stdin;
   if (argc > 2 || in == nullptr) {
-    fprintf(stderr, "usage: escpos-listing [printer-stream-file]\n");
+    fprintf(stderr, "usage: escpos-listing [--png OUT.png] [printer-stream-file]\n");
     return 1;
   }
   std::string stream;
@@ -105,5 +158,9 @@ int main(int argc, char* argv[]) {
   while ((got = fread(block, 1, sizeof block, in)) > 0) stream.append(block, got);
   const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
   for (size_t at = 0; at < stream.size();) at += ListOne(bytes + at, stream.size() - at);
+  if (png != nullptr && !WritePng(png, DecodePrintedRaster(stream))) {
+    fprintf(stderr, "escpos-listing: cannot write %s\n", png);
+    return 1;
+  }
   return 0;
 }

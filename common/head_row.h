@@ -1,0 +1,22 @@
+// One row of a page to one row of the print head: centred on the head (a wider row loses equal
+// parts at both edges, a narrower one gets white at both sides), grey turned into dots.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int kDotsPerMm = 8;  // 203 dpi
+inline constexpr int kNarrowHeadDots = 384;
+inline constexpr int kWideHeadDots = 576;
+inline constexpr int kMaxHeadBytes = kWideHeadDots / 8;
+
+// The head that prints a page of this width: 384 dots (48 mm) under 70 mm, else 576 (72 mm).
+int HeadDotsForPageWidth(double widthPoints);
+
+// Rows of 1-bit dots, 1 = black, the leftmost dot in the top bit of the first byte.
+void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head);
+
+// Rows of 8-bit grey. `zeroIsBlack` for the W and SW colour spaces, not for K. Pure black and pure
+// white map exactly; near them the row is thresholded, so text and codes stay sharp; in between an
+// ordered dither on row `y` renders the grey as a dot pattern.
+void GreyRowToHead(const uint8_t* row, int width, bool zeroIsBlack, long y, int headDots,
+                   uint8_t* head);

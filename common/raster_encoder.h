@@ -1,0 +1,33 @@
+// Rows of head dots in, ESC/POS raster out to a sink: blank paper at the top and the end of a page
+// left out, blank runs inside it fed with ESC J, the rest in GS v 0 bands. Knows nothing of where
+// the rows come from.
+#pragma once
+
+#include <cstdint>
+
+#include "head_row.h"
+#include "printer_commands.h"
+
+inline constexpr int kLongBandRows = 255;  // some printers read only the low byte of the height
+inline constexpr int kShortBandRows = 24;  // for printers with small buffers
+inline constexpr int kPageGapDots = 3 * kDotsPerMm;
+
+struct RasterEncoder {
+  PrinterSink sink;
+  int rowBytes;     // the head's width in bytes
+  int bandRows;     // kLongBandRows or kShortBandRows
+  bool keepLength;  // feed the blank paper at the top and the end of a page too
+  int rows;         // rows in the band under way
+  long blankRows;   // the blank run not yet fed
+  bool inked;       // the page has printed a row
+  uint8_t band[kRasterBandHeaderSize + kLongBandRows * kMaxHeadBytes];
+};
+
+void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortBands,
+                    bool keepLength);
+// `headDots`: kNarrowHeadDots or kWideHeadDots.
+void StartRasterPage(RasterEncoder& encoder, int headDots);
+// `dots` holds rowBytes bytes. A full band leaves at once.
+void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);
+// Sends the band under way, whole as far as it goes, and flushes the sink.
+void FinishRasterPage(RasterEncoder& encoder);

@@ -1,0 +1,145 @@
+// The raster filter's phases: the first page before any printer byte, then each page's rows
+// through the encoder, the gap or cut between pages, and the end of the job.
+#include "print_raster.h"
+
+#include <cups/raster.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "frame.h"
+#include "raster_encoder.h"
+
+namespace {
+
+constexpr unsigned kMaxBytesPerLine = 1 << 16;
+
+enum class PageEnd { Whole, Canceled, Truncated };
+
+const char* ColorSpaceName(unsigned space) {
+  static const char* const kNames[] = {"W",     "RGB",    "RGBA",   "K",     "CMY",    "YMC",
+                                       "CMYK",  "YMCK",   "KCMY",   "KCMYcm", "GMCK",   "GMCS",
+                                       "WHITE", "GOLD",   "SILVER", "CIEXYZ", "CIELab", "RGBW",
+                                       "SW",    "SRGB",   "ADOBERGB"};
+  return space < sizeof kNames / sizeof kNames[0] ? kNames[space] : "other";
+}
+
+const char* ColorOrderName(unsigned order) {
+  static const char* const kNames[] = {"chunked", "banded", "planar"};
+  return order < 3 ? kNames[order] : "other";
+}
+
+bool IsOneBitBlack(const cups_page_header2_t& h) {
+  return h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K;
+}
+
+bool IsGrey(const cups_page_header2_t& h) {
+  return h.cupsBitsPerColor == 8 &&
+         (h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
+          h.cupsColorSpace == CUPS_CSPACE_K);
+}
+
+bool IsSupported(const cups_page_header2_t& h) {
+  return (IsOneBitBlack(h) || IsGrey(h)) && h.cupsBitsPerPixel == h.cupsBitsPerColor &&
+         h.cupsColorOrder == CUPS_ORDER_CHUNKED && h.cupsWidth > 0 &&
+         h.cupsBytesPerLine == (h.cupsWidth * h.cupsBitsPerPixel + 7) / 8 &&
+         h.cupsBytesPerLine <= kMaxBytesPerLine;
+}
+
+void ReportUnsupported(int page, const cups_page_header2_t& h) {
+  fprintf(stderr,
+          "ERROR: Unsupported raster page %d: %u bits per pixel, color space %s, color order %s, "
+          "%u dots wide!\n",
+          page, h.cupsBitsPerPixel, ColorSpaceName(h.cupsColorSpace),
+          ColorOrderName(h.cupsColorOrder), h.cupsWidth);
+}
+
+int HeadDots(const cups_page_header2_t& h) {
+  return HeadDotsForPageWidth(h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
+}
+
+// SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
+PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEncoder& encoder,
+                  uint8_t* line) {
+  const int headDots = HeadDots(h);
+  const bool zeroIsBlack = h.cupsColorSpace != CUPS_CSPACE_K;
+  uint8_t head[kMaxHeadBytes];
+  StartRasterPage(encoder, headDots);
+  PageEnd end = PageEnd::Whole;
+  for (unsigned y = 0; y < h.cupsHeight; y++) {
+    if (Canceled) {
+      end = PageEnd::Canceled;
+      break;
+    }
+    if (cupsRasterReadPixels(raster, line, h.cupsBytesPerLine) != h.cupsBytesPerLine) {
+      end = PageEnd::Truncated;
+      break;
+    }
+    if (IsOneBitBlack(h))
+      BitRowToHead(line, h.cupsWidth, headDots, head);
+    else
+      GreyRowToHead(line, h.cupsWidth, zeroIsBlack, y, headDots, head);
+    EncodeRow(encoder, head);
+  }
+  FinishRasterPage(encoder);
+  return end;
+}
+
+// Pages follow each other with a gap, or with the cut when every page is to be cut off.
+void SeparatePages(const char* options) {
+  if (CutsEveryPage(options))
+    CutIfAsked(options);
+  else
+    WriteFeed(kPrinterStream, kPageGapDots);
+}
+
+}  // namespace
+
+int PrintRaster(int fd, const char* options) {
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  cups_page_header2_t header;
+  if (raster == nullptr || !cupsRasterReadHeader2(raster, &header)) {
+    fputs("ERROR: No raster page in the job!\n", stderr);
+    cupsRasterClose(raster);
+    return 1;
+  }
+  if (!IsSupported(header)) {
+    ReportUnsupported(1, header);
+    cupsRasterClose(raster);
+    return 1;
+  }
+  Setup(options);
+  static RasterEncoder encoder;
+  StartRasterJob(encoder, kPrinterStream, strstr(options, "ShortBands") != nullptr,
+                 strstr(options, "KeepPageLength") != nullptr);
+  int status = 0;
+  for (int page = 1;; page++) {
+    uint8_t* line = static_cast<uint8_t*>(malloc(header.cupsBytesPerLine));
+    if (line == nullptr) {
+      fputs("ERROR: Out of memory!\n", stderr);
+      status = 1;
+      break;
+    }
+    const PageEnd end = PrintPage(raster, header, encoder, line);
+    free(line);
+    fprintf(stderr, "PAGE: %d 1\n", page);
+    if (end == PageEnd::Truncated) {
+      fprintf(stderr, "ERROR: The raster data ends inside page %d!\n", page);
+      status = 1;
+    }
+    if (end != PageEnd::Whole || Canceled || !cupsRasterReadHeader2(raster, &header)) break;
+    if (!IsSupported(header)) {
+      ReportUnsupported(page + 1, header);
+      status = 1;
+      break;
+    }
+    SeparatePages(options);
+  }
+  cupsRasterClose(raster);
+  if (status == 0)
+    EndPage(options, "INFO: Printing Completed!\n");
+  else
+    CutIfAsked(options);
+  return status;
+}

@@ -1,0 +1,5 @@
+// The raster filter's job: CUPS raster pages to ESC/POS raster through the shared encoder.
+#pragma once
+
+// Reads the raster stream on `fd` to its end; returns the exit status.
+int PrintRaster(int fd, const char* options);

@@ -1,0 +1,182 @@
+// The raster encoder and the head rows, in process: rows in, printer bytes out.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "filter_runner.h"
+#include "raster_encoder.h"
+#include "raster_stream.h"
+
+namespace {
+
+struct Captured {
+  std::string bytes;
+  std::vector<size_t> flushedAt;  // how many bytes had been written at each flush
+};
+
+PrinterSink CaptureTo(Captured& captured) {
+  return {[](void* context, const unsigned char* bytes, size_t length) {
+            static_cast<Captured*>(context)->bytes.append(reinterpret_cast<const char*>(bytes), length);
+          },
+          [](void* context) {
+            auto* c = static_cast<Captured*>(context);
+            c->flushedAt.push_back(c->bytes.size());
+          },
+          &captured};
+}
+
+// One page of rows through the encoder; "" stands for a blank row.
+std::string EncodePage(const std::vector<std::string>& rows, bool shortBands = false,
+                       bool keepLength = false, int headDots = kWideHeadDots,
+                       Captured* captured = nullptr) {
+  Captured local;
+  Captured& out = captured ? *captured : local;
+  RasterEncoder encoder;
+  StartRasterJob(encoder, CaptureTo(out), shortBands, keepLength);
+  StartRasterPage(encoder, headDots);
+  for (const std::string& row : rows) {
+    std::string dots = row.empty() ? std::string(headDots / 8, '\0') : row;
+    EncodeRow(encoder, reinterpret_cast<const uint8_t*>(dots.data()));
+  }
+  FinishRasterPage(encoder);
+  return out.bytes;
+}
+
+std::vector<std::string> Rows(size_t count, const std::string& row) {
+  return std::vector<std::string>(count, row);
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::string kInk = Row(72, '\x5a');
+
+TEST(RasterEncoder, BlankPaperAndBlankRuns) {
+  const struct {
+    const char* name;
+    std::vector<std::string> rows;
+    bool keepLength;
+    std::string printer;
+  } cases[] = {
+      {"one row", {kInk}, false, Band({kInk})},
+      {"blank top and end left out", Join({Rows(40, ""), {kInk}, Rows(500, "")}), false, Band({kInk})},
+      {"blank run fed", Join({{kInk}, Rows(300, ""), {kInk}}), false,
+       Band({kInk}) + Feed(300) + Band({kInk})},
+      {"a run of exactly 255", Join({{kInk}, Rows(255, ""), {kInk}}), false,
+       Band({kInk}) + "\x1bJ\xff" + Band({kInk})},
+      {"whole length kept", Join({Rows(40, ""), {kInk}, Rows(500, "")}), true,
+       Feed(40) + Band({kInk}) + Feed(500)},
+      {"a blank page prints nothing", Rows(1000, ""), false, ""},
+      {"a blank page kept is fed", Rows(1000, ""), true, Feed(1000)},
+      {"nothing at all", {}, false, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToHex(EncodePage(c.rows, false, c.keepLength)), ToHex(c.printer)) << c.name;
+}
+
+TEST(RasterEncoder, BandsOfAtMost255RowsOr24) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 600; i++) rows.push_back(Row(72, static_cast<char>(i % 255 + 1)));
+  const auto slice = [&](size_t from, size_t count) {
+    return std::vector<std::string>(rows.begin() + from, rows.begin() + from + count);
+  };
+  EXPECT_EQ(EncodePage(rows), Band(slice(0, 255)) + Band(slice(255, 255)) + Band(slice(510, 90)));
+  std::string shortBands;
+  for (size_t at = 0; at < 600; at += 24) shortBands += Band(slice(at, 24));
+  EXPECT_EQ(EncodePage(rows, true), shortBands);
+}
+
+TEST(RasterEncoder, NarrowHeadBandsAre48BytesWide) {
+  const std::string row = Row(48, '\xff');
+  EXPECT_EQ(ToHex(EncodePage({row, row}, false, false, kNarrowHeadDots)), ToHex(Band({row, row})));
+}
+
+// A band leaves, flushed, as soon as its last row is in: nothing waits for the page.
+TEST(RasterEncoder, EachBandIsFlushedWhenItIsFull) {
+  Captured captured;
+  EncodePage(Rows(300, kInk), false, false, kWideHeadDots, &captured);
+  const size_t firstBand = 8 + 255 * 72;
+  ASSERT_GE(captured.flushedAt.size(), 2u);
+  EXPECT_EQ(captured.flushedAt[0], firstBand);
+  EXPECT_EQ(captured.flushedAt[1], firstBand + 8 + 45 * 72);
+}
+
+std::string BitsToHead(const std::string& row, int width, int headDots) {
+  std::string head(headDots / 8, '\0');
+  BitRowToHead(reinterpret_cast<const uint8_t*>(row.data()), width, headDots,
+               reinterpret_cast<uint8_t*>(head.data()));
+  return head;
+}
+
+TEST(HeadRow, RowsAreCentredOnTheHead) {
+  // 639 dots, the full 80 mm width: 31 dots off the left, 32 off the right.
+  std::string wide(80, '\0');
+  wide[31 / 8] = static_cast<char>(0x80 >> (31 % 8));  // dot 31: the head's first
+  wide[606 / 8] |= static_cast<char>(0x80 >> (606 % 8));  // dot 606: the head's last
+  wide[30 / 8] |= static_cast<char>(0x80 >> (30 % 8));    // dot 30: cropped
+  std::string expected(72, '\0');
+  expected[0] = '\x80';
+  expected[71] = '\x01';
+  EXPECT_EQ(ToHex(BitsToHead(wide, 639, kWideHeadDots)), ToHex(expected));
+  // 16 black dots on the 384-dot head: 184 white dots at each side.
+  std::string narrow = "\xff\xff";
+  std::string padded(48, '\0');
+  padded[23] = '\xff';
+  padded[24] = '\xff';
+  EXPECT_EQ(ToHex(BitsToHead(narrow, 16, kNarrowHeadDots)), ToHex(padded));
+  // 576 dots exactly: unchanged.
+  std::string same;
+  for (int i = 0; i < 72; i++) same += static_cast<char>(i * 37);
+  EXPECT_EQ(BitsToHead(same, 576, kWideHeadDots), same);
+  // Odd offsets: a 20-dot row starts at head dot 278.
+  std::string odd = "\xff\xff\xf0";
+  std::string oddHead(72, '\0');
+  for (int x = 278; x < 298; x++) oddHead[x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  EXPECT_EQ(ToHex(BitsToHead(odd, 20, kWideHeadDots)), ToHex(oddHead));
+}
+
+int DotsIn(const std::string& head) {
+  int dots = 0;
+  for (unsigned char c : head) dots += __builtin_popcount(c);
+  return dots;
+}
+
+// An 8 x 8 block of one grey level, as the head prints it.
+int DotsForGrey(uint8_t level, bool zeroIsBlack) {
+  int dots = 0;
+  const std::string row(576, static_cast<char>(level));
+  for (long y = 0; y < 8; y++) {
+    std::string head(72, '\0');
+    GreyRowToHead(reinterpret_cast<const uint8_t*>(row.data()), 576, zeroIsBlack, y, kWideHeadDots,
+                  reinterpret_cast<uint8_t*>(head.data()));
+    dots += DotsIn(head);
+  }
+  return dots;
+}
+
+TEST(HeadRow, GreyIsThresholdedNearBlackAndWhiteAndDitheredBetween) {
+  const int all = 576 * 8;
+  const struct {
+    uint8_t level;
+    bool zeroIsBlack;
+    int dots;
+  } exact[] = {
+      {0, true, all},     {255, true, 0},   {0, false, 0},    {255, false, all},
+      {10, true, all},    {20, true, all},  {235, true, 0},   {245, true, 0},
+      {230, false, all},  {25, false, 0},
+  };
+  for (const auto& c : exact)
+    EXPECT_EQ(DotsForGrey(c.level, c.zeroIsBlack), c.dots) << int(c.level) << " " << c.zeroIsBlack;
+  // Half grey lights half the dots; a darker grey more than a lighter one.
+  EXPECT_NEAR(DotsForGrey(128, true), all / 2, all / 16);
+  EXPECT_GT(DotsForGrey(64, true), DotsForGrey(128, true));
+  EXPECT_GT(DotsForGrey(128, true), DotsForGrey(192, true));
+  EXPECT_GT(DotsForGrey(192, true), 0);
+  EXPECT_LT(DotsForGrey(64, true), all);
+}
+
+}  // namespace

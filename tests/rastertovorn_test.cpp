@@ -1,0 +1,227 @@
+// rastertovorn: CUPS raster streams, written with libcups, to the printer bytes; errors, pages,
+// cuts and cancellation.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "filter_runner.h"
+#include "printed_raster.h"
+#include "raster_stream.h"
+
+namespace {
+
+constexpr long kReadSyscall = 0;
+const std::string kPrologue = "\x1b@";
+const std::string kCut("\x1dVB\0", 4);
+const std::string kGap = "\x1bJ\x18";  // 3 mm between pages
+const std::string kCompleted = "INFO: Printing Completed!\n";
+
+FilterResult PrintRaster(const std::string& stream, const std::string& options = "") {
+  return RunFilterOn(stream, {.program = "rastertovorn", .options = options});
+}
+
+RasterPage OneBitPage(std::vector<std::string> rows, unsigned height = 0) {
+  RasterPage page;
+  page.height = height ? height : rows.size();
+  page.rows = std::move(rows);
+  return page;
+}
+
+const std::string kInk = Row(72, '\x5a');
+const std::string kBlank = Row(72, '\0');
+
+TEST(RasterFilter, OneBitPageBecomesBandsAndFeeds) {
+  const std::vector<std::string> rows = {kBlank, kBlank, kInk, kBlank, kInk, kInk, kBlank};
+  for (bool compressed : {false, true}) {
+    const FilterResult run = PrintRaster(RasterStream({OneBitPage(rows)}, compressed),
+                                         "cupsDarkness=Dark Cut=CutMedia");
+    EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + "\x12#\x10" + Band({kInk}) + Feed(1) +
+                                        Band({kInk, kInk}) + kCut))
+        << compressed;
+    EXPECT_EQ(run.messages, "PAGE: 1 1\n" + kCompleted);
+    EXPECT_EQ(run.exitStatus, 0);
+  }
+}
+
+// Inside a filter chain the raster comes on standard input.
+TEST(RasterFilter, SixArgumentsReadStandardInput) {
+  TempPath stream;
+  stream.Write(RasterStream({OneBitPage({kInk})}));
+  const FilterResult run = RunFilter({.program = "rastertovorn",
+                                      .standardInput = stream.path(),
+                                      .argv = {"receipt", "7", "alice", "title", "1", "CutMedia"}});
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band({kInk}) + kCut));
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(RasterFilter, WrongArgumentsAndMissingFile) {
+  for (int count : {1, 5, 8}) {
+    std::vector<std::string> argv = {"q", "1", "u", "t", "1", "", "/tmp", "x"};
+    argv.resize(count);
+    const FilterResult run = RunFilter({.program = "rastertovorn", .argv = argv});
+    EXPECT_EQ(run.messages, "ERROR: Unknow Command in driver rastertovorn!\n") << count;
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.printer, "");
+  }
+  const FilterResult run = RunFilter({.program = "rastertovorn", .jobFile = "/nonexistent/r\n"});
+  EXPECT_EQ(run.messages, "ERROR: Unable to open file /nonexistent/r?!\n");
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST(RasterFilter, NoValidPageIsAnErrorWithoutAPrinterByte) {
+  for (const std::string& stream : {std::string(), std::string("RaS2"), std::string(2000, 'x'),
+                                    RasterStream({}), RasterStream({OneBitPage({})}).substr(0, 100)}) {
+    const FilterResult run = PrintRaster(stream, "CutMedia");
+    EXPECT_EQ(run.printer, "") << stream.size();
+    EXPECT_EQ(run.messages, "ERROR: No raster page in the job!\n") << stream.size();
+    EXPECT_EQ(run.exitStatus, 1);
+  }
+}
+
+TEST(RasterFilter, UnsupportedFormatIsNamedAndNothingPrintsFromThatPageOn) {
+  RasterPage rgb;
+  rgb.bits = 24;
+  rgb.colors = 3;
+  rgb.space = CUPS_CSPACE_RGB;
+  rgb.rows = {Row(576 * 3, '\0')};
+  RasterPage banded = OneBitPage({kInk});
+  banded.order = CUPS_ORDER_BANDED;
+  RasterPage deep;
+  deep.bits = 16;
+  deep.space = CUPS_CSPACE_W;
+  deep.rows = {Row(576 * 2, '\0')};
+  RasterPage oneBitWhite = OneBitPage({kInk});
+  oneBitWhite.space = CUPS_CSPACE_W;
+  const struct {
+    RasterPage page;
+    std::string named;
+  } cases[] = {
+      {rgb, "24 bits per pixel, color space RGB, color order chunked, 576 dots wide"},
+      {banded, "1 bits per pixel, color space K, color order banded, 576 dots wide"},
+      {deep, "16 bits per pixel, color space W, color order chunked, 576 dots wide"},
+      {oneBitWhite, "1 bits per pixel, color space W, color order chunked, 576 dots wide"},
+  };
+  for (const auto& c : cases) {
+    const FilterResult first = PrintRaster(RasterStream({c.page}), "CutMedia");
+    EXPECT_EQ(first.printer, "");
+    EXPECT_EQ(first.messages, "ERROR: Unsupported raster page 1: " + c.named + "!\n");
+    EXPECT_EQ(first.exitStatus, 1);
+    // As a second page: the first is printed and cut off, the second not touched.
+    const FilterResult second = PrintRaster(RasterStream({OneBitPage({kInk}), c.page}), "CutMedia");
+    EXPECT_EQ(ToHex(second.printer), ToHex(kPrologue + Band({kInk}) + kCut)) << c.named;
+    EXPECT_EQ(second.messages, "PAGE: 1 1\nERROR: Unsupported raster page 2: " + c.named + "!\n");
+    EXPECT_EQ(second.exitStatus, 1);
+  }
+}
+
+// Cut off inside a page: what was read prints, its band whole, the cut follows, then the error.
+TEST(RasterFilter, StreamCutOffInsideAPagePrintsWhatWasRead) {
+  const FilterResult run = PrintRaster(RasterStream({OneBitPage({kInk, kInk, kBlank, kInk}, 500)}),
+                                       "Cut=CutMedia");
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band({kInk, kInk}) + Feed(1) + Band({kInk}) + kCut));
+  EXPECT_EQ(run.messages, "PAGE: 1 1\nERROR: The raster data ends inside page 1!\n");
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST(RasterFilter, PagesFollowWithAGapOrTheirOwnCut) {
+  const std::string stream = RasterStream({OneBitPage({kInk, kBlank}), OneBitPage({kBlank, kInk})});
+  const struct {
+    const char* options;
+    std::string printer;
+  } cases[] = {
+      {"", kPrologue + Band({kInk}) + kGap + Band({kInk})},
+      {"Cut=CutMedia", kPrologue + Band({kInk}) + kGap + Band({kInk}) + kCut},
+      {"Cut=PageCutMedia", kPrologue + Band({kInk}) + kCut + Band({kInk}) + kCut},
+      {"Cut=PageCutMedia noCutMedia", kPrologue + Band({kInk}) + kGap + Band({kInk})},
+      {"Cut=CutMedia PageLength=KeepPageLength",
+       kPrologue + Band({kInk}) + Feed(1) + kGap + Feed(1) + Band({kInk}) + kCut},
+  };
+  for (const auto& c : cases) {
+    const FilterResult run = PrintRaster(stream, c.options);
+    EXPECT_EQ(ToHex(run.printer), ToHex(c.printer)) << c.options;
+    EXPECT_EQ(run.messages, "PAGE: 1 1\nPAGE: 2 1\n" + kCompleted) << c.options;
+  }
+}
+
+TEST(RasterFilter, ShortBandsOnRequest) {
+  const std::vector<std::string> rows(30, kInk);
+  EXPECT_EQ(PrintRaster(RasterStream({OneBitPage(rows)}), "Bands=ShortBands").printer,
+            kPrologue + Band(std::vector<std::string>(24, kInk)) +
+                Band(std::vector<std::string>(6, kInk)));
+  EXPECT_EQ(PrintRaster(RasterStream({OneBitPage(rows)}), "Bands=LongBands").printer,
+            kPrologue + Band(rows));
+}
+
+TEST(RasterFilter, PageWidthPicksTheHeadAndRowsAreCentred) {
+  RasterPage narrow = OneBitPage({Row(58, '\xff')});  // 463 dots, the 58 mm roll's full width
+  narrow.width = 463;
+  narrow.widthPoints = 164.41f;
+  RasterPage custom = narrow;
+  custom.widthPoints = 163.98f;  // 57.85 mm, as CUPS sends a custom 58 mm width
+  for (const RasterPage& page : {narrow, custom}) {
+    const PrintedRaster printed = DecodePrintedRaster(PrintRaster(RasterStream({page})).printer);
+    ASSERT_EQ(printed.rows.size(), 1u);
+    EXPECT_EQ(ToHex(printed.rows[0]), ToHex(Row(48, '\xff')));  // 384 of the 463 dots
+  }
+}
+
+// Grey pages: pure black and pure white map exactly, for each grey colour space.
+TEST(RasterFilter, GreyPagesPrintBlackAndWhiteExactly) {
+  const struct {
+    cups_cspace_t space;
+    char black, white;
+  } spaces[] = {{CUPS_CSPACE_W, '\x00', '\xff'}, {CUPS_CSPACE_SW, '\x00', '\xff'},
+                {CUPS_CSPACE_K, '\xff', '\x00'}};
+  for (const auto& s : spaces) {
+    RasterPage page;
+    page.bits = 8;
+    page.space = s.space;
+    std::string half = Row(288, s.black) + Row(288, s.white);
+    page.rows = {Row(576, s.white), half, Row(576, s.black), Row(576, s.white)};
+    page.height = 4;
+    const FilterResult run = PrintRaster(RasterStream({page}));
+    EXPECT_EQ(ToHex(run.printer),
+              ToHex(kPrologue + Band({Row(36, '\xff') + Row(36, '\0'), Row(72, '\xff')})))
+        << s.space;
+  }
+}
+
+// SIGTERM between rows: the band under way goes out whole, then the cut and the message.
+TEST(RasterFilter, CancelCompletesTheBandUnderWay) {
+  std::vector<std::string> rows;
+  for (int i = 0; i < 600; i++) rows.push_back(Row(72, static_cast<char>(i % 250 + 1)));
+  const std::string stream = RasterStream({OneBitPage(rows)});
+  const size_t headerSize = stream.size() - 600 * 72;
+  const size_t beforeCancel = headerSize + 265 * 72;  // one whole band and ten rows
+  TempPath job;
+  job.MakeFifo();
+  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
+  const int writer = open(job.path().c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, stream.data(), beforeCancel), (ssize_t)beforeCancel);
+  ASSERT_TRUE(filter.AwaitPrinterBytes(2 + 8 + 255 * 72));
+  ASSERT_TRUE(AwaitPipeEmpty(writer));
+  ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
+  kill(filter.pid(), SIGTERM);
+  write(writer, stream.data() + beforeCancel, stream.size() - beforeCancel);
+  close(writer);
+  const FilterResult run = filter.Finish();
+  // The row being read when the signal came completes; the rows after it are never read.
+  const std::vector<std::string> first(rows.begin(), rows.begin() + 255);
+  const std::vector<std::string> rest(rows.begin() + 255, rows.begin() + 266);
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band(first) + Band(rest) + kCut));
+  EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Canceled!\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST(RasterFilter, CopiesAreLeftToTheChain) {
+  TempPath stream;
+  stream.Write(RasterStream({OneBitPage({kInk})}));
+  const FilterResult run =
+      RunFilter({.program = "rastertovorn", .jobFile = stream.path(), .copies = "3"});
+  EXPECT_EQ(run.printer, kPrologue + Band({kInk}));
+}
+
+}  // namespace

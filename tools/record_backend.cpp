@@ -53,6 +53,7 @@ int main(int argc, char* argv[]) {
   }
   if (argc < 6 || argc > 7) return 1;
   signal(SIGPIPE, SIG_IGN);  // the back channel's reader may have gone already
+  signal(SIGTERM, SIG_IGN);  // on cancel, record what the filters still send until they end
 
   const char* uri = getenv("DEVICE_URI");
   if (uri == nullptr || strncmp(uri, "record:", 7) != 0) return 1;

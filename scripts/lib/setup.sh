@@ -1,7 +1,8 @@
 # Sourced by the scripts: installs the Debian packages the project needs, then configures and builds.
 
-# To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m).
-PACKAGES=(cmake g++ make libcups2-dev cups-daemon cups-client cups-ppdc cups dpkg-dev)
+# To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m;
+# cups-filters renders PDF and images as raster).
+PACKAGES=(cmake g++ make libcups2-dev libpng-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian and man.
 TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db)
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "filter_runner.h"
+#include "printed_raster.h"
 #include "shell.h"
 
 namespace {
@@ -103,8 +104,75 @@ class Scheduler : public testing::Test {
     return WaitUntil([&] { return JobLog(id).find(text) != std::string::npos; }, kGuard);
   }
 
+  // Prints and waits for the end; the job's bytes, or "" when it did not complete.
+  static std::string PrintToEnd(const std::string& queue, const std::string& options,
+                                const fs::path& file) {
+    const int id = Print(queue, options, file);
+    const ipp_jstate_t state = AwaitEnd(id);
+    EXPECT_EQ(state, IPP_JSTATE_COMPLETED) << file << "\n" << JobLog(id);
+    return state == IPP_JSTATE_COMPLETED ? Received(id) : "";
+  }
+
   static inline fs::path dir_;
 };
+
+// A PDF of one or more pages, each a set of black rectangles (x, y, width, height in mm from the
+// bottom left).
+struct Box {
+  double x, y, width, height;
+};
+
+std::string SimplePdf(double widthMm, double heightMm, const std::vector<std::vector<Box>>& pages) {
+  const double mm = 72 / 25.4;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const auto& boxes : pages) {
+    std::string stream;
+    for (const Box& b : boxes)
+      stream += std::to_string(b.x * mm) + " " + std::to_string(b.y * mm) + " " +
+                std::to_string(b.width * mm) + " " + std::to_string(b.height * mm) + " re f\n";
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(widthMm * mm) +
+                      " " + std::to_string(heightMm * mm) + "] /Contents " +
+                      std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
+                      "endstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// What every raster job must look like: the prologue, whole bands of the 80 mm head, the cut.
+void ExpectWellFormedRaster(const std::string& job, const PrintedRaster& printed) {
+  EXPECT_EQ(ToHex(job.substr(0, 5)), "1B 40 12 23 08");
+  EXPECT_EQ(ToHex(job.substr(job.size() >= 4 ? job.size() - 4 : 0)), "1D 56 42 00");
+  EXPECT_EQ(printed.error, "");
+  EXPECT_EQ(printed.widthBytes, 72);
+  EXPECT_GT(printed.bands, 0);
+}
+
+int InkedRows(const PrintedRaster& printed) {
+  int inked = 0;
+  for (const std::string& row : printed.rows)
+    inked += row.find_first_not_of('\0') != std::string::npos;
+  return inked;
+}
 
 TEST_F(Scheduler, InstalledPpdPassesCupstestppd) {
   const Command test = TestInstalledPpd(dir_ / "root");
@@ -203,6 +271,91 @@ TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
   EXPECT_NE(run.output.find("INFO: Printing Completed!"), std::string::npos) << run.output;
   const std::string cut("\x1dVB\0", 4);
   EXPECT_EQ(ToHex(ReadFile(out)), ToHex("\x1b@\x12#\x1fTotal 7.00\n" + cut + "Total 7.00\n" + cut));
+}
+
+TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
+  const int id = Print("receipt", "", SOURCE_DIR "/examples/receipt.pdf");
+  ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  const std::string job = Received(id);
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  ExpectWellFormedRaster(job, printed);
+  // The 120 mm receipt on the 297 mm page: its content is about 100 mm, 800 rows.
+  EXPECT_GT(printed.rows.size(), 600u);
+  EXPECT_LT(printed.rows.size(), 960u);
+  EXPECT_GT(InkedRows(printed), 300);
+  EXPECT_TRUE(AwaitLog(id, "PAGE: 1 1")) << JobLog(id);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return ReadFile(dir_ / "log/page_log").find(" " + std::to_string(id) + " [") !=
+               std::string::npos;
+      },
+      kGuard));
+}
+
+// cups-filters makes the copies: two copies are the one copy twice, with the gap between.
+TEST_F(Scheduler, PdfCopiesArePrintedExactlyTwice) {
+  const fs::path pdf = SOURCE_DIR "/examples/receipt.pdf";
+  const std::string once = PrintToEnd("receipt", "", pdf);
+  const std::string twice = PrintToEnd("receipt", "-n 2", pdf);
+  ASSERT_GT(once.size(), 9u);
+  const std::string body = once.substr(5, once.size() - 9);  // between the prologue and the cut
+  EXPECT_TRUE(twice == once.substr(0, 5) + body + "\x1bJ\x18" + body + once.substr(once.size() - 4))
+      << twice.size() << " bytes for " << once.size();
+}
+
+TEST_F(Scheduler, ImagesAndTheTestPagePrintAsRaster) {
+  const fs::path png = dir_ / "logo.png";
+  ASSERT_EQ(Shell("pdftoppm -r 60 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
+                  Quote(dir_ / "logo"))
+                .status,
+            0);
+  for (const fs::path& file : {png, fs::path("/usr/share/cups/data/testprint")}) {
+    const std::string job = PrintToEnd("receipt", "", file);
+    const PrintedRaster printed = DecodePrintedRaster(job);
+    ExpectWellFormedRaster(job, printed);
+    EXPECT_GT(InkedRows(printed), 100) << file;
+  }
+}
+
+TEST_F(Scheduler, EveryPageCutOffOnRequest) {
+  const fs::path pdf = File("two-pages.pdf", SimplePdf(80, 100, {{{10, 50, 60, 20}}, {{10, 50, 60, 20}}}));
+  const PrintedRaster every = DecodePrintedRaster(PrintToEnd("receipt", "-o Cut=PageCutMedia", pdf));
+  const PrintedRaster end = DecodePrintedRaster(PrintToEnd("receipt", "", pdf));
+  EXPECT_EQ(every.cuts, 2);
+  EXPECT_EQ(end.cuts, 1);
+  EXPECT_EQ(every.rows.size(), end.rows.size() - 24);  // the cut instead of the 3 mm gap
+}
+
+// An 80 x 1000 mm receipt on a custom size: printed whole, from its first bar to its last.
+TEST_F(Scheduler, LongCustomSizeReceiptPrintsWhole) {
+  const fs::path pdf = File("long.pdf", SimplePdf(80, 1000, {{{10, 990, 60, 5}, {10, 5, 60, 5}}}));
+  const std::string job = PrintToEnd("receipt", "-o media=Custom.80x1000mm", pdf);
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  ExpectWellFormedRaster(job, printed);
+  EXPECT_NEAR(static_cast<double>(printed.rows.size()), 990 * 7.99, 16);  // 5 to 995 mm
+  EXPECT_NEAR(InkedRows(printed), 2 * 5 * 7.99, 4);
+}
+
+TEST_F(Scheduler, CancelledRasterJobEndsCanceledWithWholeBands) {
+  const fs::path pdf = File("black.pdf", SimplePdf(80, 1000, {{{0, 0, 80, 1000}}}));
+  const int id = Print("slow", "-o media=Custom.80x1000mm", pdf);
+  ASSERT_GT(id, 0);
+  const fs::path partial = dir_ / "out" / ("job-" + std::to_string(id) + ".bin.part");
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::error_code missing;
+        return fs::file_size(partial, missing) > 20000 && !missing;
+      },
+      kGuard))
+      << JobLog(id);
+  ASSERT_EQ(Shell("cancel slow-" + std::to_string(id)).status, 0);
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
+  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "out" / ("job-" + std::to_string(id) + ".bin")); }, kGuard));
+  const std::string job = Received(id);
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  EXPECT_EQ(printed.error, "");
+  EXPECT_LT(printed.rows.size(), 7000u) << "the job was not cancelled";
+  EXPECT_TRUE(AwaitLog(id, "Printing Canceled!\n")) << JobLog(id);
 }
 
 TEST_F(Scheduler, FilterMessagesReachTheJobLog) {

@@ -52,14 +52,15 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
   EXPECT_EQ(
       FilesUnder(dir_ / "root"),
       (std::set<std::string>{
-          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/texttovorn",
-          "usr/share/cups/model/vorn/vorn.ppd", "usr/share/doc/printer-driver-vorn/changelog.gz",
+          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/rastertovorn",
+          "usr/lib/cups/filter/texttovorn", "usr/share/cups/model/vorn/vorn.ppd",
+          "usr/share/doc/printer-driver-vorn/changelog.gz",
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
-          "usr/share/man/man8/texttovorn.8.gz"}));
+          "usr/share/man/man8/rastertovorn.8.gz", "usr/share/man/man8/texttovorn.8.gz"}));
 }
 
 TEST_F(Package, FiltersAreExecutableByEveryone) {
-  for (const char* filter : {"texttovorn", "commandtovorn"}) {
+  for (const char* filter : {"texttovorn", "commandtovorn", "rastertovorn"}) {
     struct stat info {};
     ASSERT_EQ(stat((dir_ / "root/usr/lib/cups/filter" / filter).c_str(), &info), 0) << filter;
     EXPECT_EQ(info.st_mode & 07777, 0755u) << filter;
@@ -70,7 +71,7 @@ TEST_F(Package, ControlFieldsDescribeIt) {
   EXPECT_EQ(Field("Package"), "printer-driver-vorn");
   EXPECT_EQ(Field("Version"), VERSION);
   EXPECT_NE(Field("Depends").find("libcups2"), std::string::npos) << Field("Depends");
-  EXPECT_EQ(Field("Recommends"), "cups-daemon");
+  EXPECT_EQ(Field("Recommends"), "cups-daemon, cups-filters");
   EXPECT_NE(Field("Maintainer").find('@'), std::string::npos);
   EXPECT_NE(Field("Description").find("texttovorn"), std::string::npos);
 }
@@ -89,6 +90,8 @@ TEST_F(Package, ManPagesRenderWithoutWarnings) {
       {"texttovorn",
        {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
       {"commandtovorn", {"SYNOPSIS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
+      {"rastertovorn",
+       {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}},
   };
   for (const auto& p : pages) {
     const fs::path path = dir_ / "root/usr/share/man/man8" / (std::string(p.page) + ".8.gz");

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks: texttovorn against CUPS's gziptoany, cat and the reference loop; commandtovorn on a
-# maintenance file and on a status command. Prints one markdown table and writes it to OUT.
+# maintenance file and on a status command; rastertovorn against CUPS's rastertolabel (its DYMO
+# model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link. Prints one
+# markdown table and writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
 build=$1 out=$2
@@ -22,11 +24,15 @@ options="cupsDarkness=High Cut=CutMedia"
 # Runs a program as a filter: the six arguments after its name, standard output discarded.
 filter_args() { echo "1 bench receipt 1 '$options' $1"; }
 
-instructions() {  # PROGRAM FILE
+instructions() {  # PROGRAM FILE [PPD]
   local cmd
   if [ "$1" = cat ]; then cmd="cat $2"; else cmd="$1 $(filter_args "$2")"; fi
-  eval "valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd" 2>&1 >/dev/null |
+  eval "PPD=${3:-} valgrind --tool=callgrind --callgrind-out-file=/dev/null $cmd" 2>&1 >/dev/null |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+write_calls() {  # PROGRAM FILE [PPD]
+  PPD=${3:-} strace -f -c -e trace=write -o "$work/strace" "$1" 1 bench receipt 1 "$options" "$2" >/dev/null 2>&1
+  awk '$NF == "write" { print $4 }' "$work/strace"
 }
 seconds() {  # RUNS COMMAND: mean wall time
   hyperfine --style none --warmup 2 --runs "$1" --export-csv "$work/t.csv" "$2 >/dev/null" >/dev/null 2>&1
@@ -35,6 +41,15 @@ seconds() {  # RUNS COMMAND: mean wall time
 peak_kib() {  # PROGRAM FILE
   /usr/bin/time -f %M "$1" 1 bench receipt 1 "$options" "$2" 2>&1 >/dev/null | tail -n 1
 }
+raster=$build/bin/rastertovorn label=$(cups-config --serverbin)/filter/rastertolabel
+ppdc -d "$work/dymo" /usr/share/cups/drv/sample.drv
+dymo=$work/dymo/dymo.ppd
+"$build/bench/receipt-raster" 1 8000 "$work/long1.ras"         # a 1 m receipt, 1-bit
+"$build/bench/receipt-raster" 8 100000 "$work/grey.ras"        # 12.5 m of grey, to dither
+"$build/bench/receipt-raster" 8 24000 "$work/3m.ras"
+"$build/bench/receipt-raster" 8 800 "$work/10cm.ras"
+cupsfilter -p "$build/ppd/vorn.ppd" -m application/vnd.cups-raster examples/receipt.pdf \
+  >"$work/sample.ras" 2>/dev/null
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }  # FORMAT EXPRESSION
 ratio() { calc %.4f "$1 / $2"; }
 met() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { print ((op == "<=" ? v <= t : v >= t) ? "yes" : "NO") }'; }
@@ -54,6 +69,14 @@ bytes=$((64 << 20))
 per_byte_text=$(calc %.3f "($i_text_64m - $i_text_0) / $bytes")
 per_byte_ref=$(calc %.3f "($i_ref_64m - $i_ref_0) / $bytes")
 rss_text=$(peak_kib "$text" "$work/receipt")
+i_raster=$(instructions "$raster" "$work/long1.ras")
+i_label=$(instructions "$label" "$work/long1.ras" "$dymo")
+w_raster=$(write_calls "$raster" "$work/long1.ras")
+w_label=$(write_calls "$label" "$work/long1.ras" "$dymo")
+rss_3m=$(peak_kib "$raster" "$work/3m.ras")
+rss_10cm=$(peak_kib "$raster" "$work/10cm.ras")
+"$raster" 1 bench receipt 1 "$options" "$work/sample.ras" >"$work/sample.bin" 2>/dev/null
+read -r link_bytes link_least < <("$build/bench/link-bytes" "$work/sample.bin")
 rss_gzip=$(peak_kib "$gziptoany" "$work/receipt")
 
 t_text_4k=$(seconds 50 "$text $(filter_args "$work/receipt")")
@@ -70,11 +93,18 @@ t_status=$(calc %.3f "$(seconds 3 "$commands $(filter_args "$work/status") 3<&7"
 exec 7>&-
 t_answered=$(calc %.4f "$(seconds 10 "$answering $commands $(filter_args "$work/status")")")
 throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
+t_dither=$(seconds 5 "$raster $(filter_args "$work/grey.ras")")
+dither_rate=$(calc %.0f "100000 / $t_dither")
 
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
 r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
 r_rss=$(ratio "$rss_text" "$rss_gzip")
 r_link=$(calc %.1f "$throughput / 12.5")
+r_raster=$(ratio "$i_raster" "$i_label")
+r_writes=$(ratio "$w_raster" "$w_label")
+r_dither=$(calc %.1f "$dither_rate / 2800")
+r_rss_raster=$(ratio "$rss_3m" "$rss_10cm")
+r_bytes=$(ratio "$link_bytes" "$link_least")
 {
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
@@ -84,6 +114,11 @@ r_link=$(calc %.1f "$throughput / 12.5")
   echo "| throughput, MB/s, 64 MiB job | $throughput | 100 Mbit/s link 12.5 | $r_link | >= 10 | $(met "$r_link" ">=" 10) |"
   echo "| status command, empty back channel, s | $t_status | | | <= 1.05 | $(met "$t_status" "<=" 1.05) |"
   echo "| status command, printer that answers, s | $t_answered | | | < 0.1 | $(met "$t_answered" "<=" 0.0999) |"
+  echo "| rastertovorn: instructions, 1 m 1-bit receipt | $i_raster | rastertolabel (DYMO) $i_label | $r_raster | <= 1.0 | $(met "$r_raster" "<=" 1.0) |"
+  echo "| rastertovorn: write calls, same receipt | $w_raster | rastertolabel $w_label | $r_writes | <= 0.1 | $(met "$r_writes" "<=" 0.1) |"
+  echo "| rastertovorn: 8-bit rows dithered a second, 576 dots | $dither_rate | fastest printer 2800 rows/s | $r_dither | >= 50 | $(met "$r_dither" ">=" 50) |"
+  echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
+  echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

@@ -28,29 +28,39 @@ inline bool LooksGzipped(const uint8_t* data, size_t size) {
   return size >= 2 && data[0] == 0x1f && data[1] == 0x8b;  // libcups would decompress it
 }
 
-inline Captured RunContentPhase(void (*startPage)(cups_file_t*), const uint8_t* data, size_t size) {
+// A descriptor, at its start, onto a memory file holding the fuzzer's bytes.
+inline int JobDescriptor(const uint8_t* data, size_t size) {
   static const int job = memfd_create("job", 0);
   if (ftruncate(job, 0) != 0 || pwrite(job, data, size, 0) != static_cast<ssize_t>(size)) abort();
   lseek(job, 0, SEEK_SET);
-  cups_file_t* file = cupsFileOpenFd(dup(job), "r");
-  if (file == nullptr) abort();
+  return dup(job);
+}
 
+// Runs `phase` with the printer stream and the message channel going to memory.
+template <typename Phase>
+Captured Capture(Phase phase) {
   char *printer = nullptr, *messages = nullptr;
   size_t printerSize = 0, messagesSize = 0;
   FILE* const realOut = stdout;
   FILE* const realErr = stderr;
   stdout = open_memstream(&printer, &printerSize);
   stderr = open_memstream(&messages, &messagesSize);
-  startPage(file);
+  phase();
   fclose(stdout);
   fclose(stderr);
   stdout = realOut;
   stderr = realErr;
-  cupsFileClose(file);
-
   Captured captured{std::string(printer, printerSize), std::string(messages, messagesSize)};
   free(printer);
   free(messages);
+  return captured;
+}
+
+inline Captured RunContentPhase(void (*startPage)(cups_file_t*), const uint8_t* data, size_t size) {
+  cups_file_t* file = cupsFileOpenFd(JobDescriptor(data, size), "r");
+  if (file == nullptr) abort();
+  const Captured captured = Capture([&] { startPage(file); });
+  cupsFileClose(file);
   return captured;
 }
 

@@ -30,19 +30,27 @@ const char* ColorOrderName(unsigned order) {
   return order < 3 ? kNames[order] : "other";
 }
 
+// The stream may hold any number in an enum's place; read it as the number it is.
+template <typename Enum>
+unsigned Raw(const Enum& field) {
+  unsigned value;
+  memcpy(&value, &field, sizeof value);
+  return value;
+}
+
 bool IsOneBitBlack(const cups_page_header2_t& h) {
-  return h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K;
+  return h.cupsBitsPerColor == 1 && Raw(h.cupsColorSpace) == CUPS_CSPACE_K;
 }
 
 bool IsGrey(const cups_page_header2_t& h) {
+  const unsigned space = Raw(h.cupsColorSpace);
   return h.cupsBitsPerColor == 8 &&
-         (h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
-          h.cupsColorSpace == CUPS_CSPACE_K);
+         (space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW || space == CUPS_CSPACE_K);
 }
 
 bool IsSupported(const cups_page_header2_t& h) {
   return (IsOneBitBlack(h) || IsGrey(h)) && h.cupsBitsPerPixel == h.cupsBitsPerColor &&
-         h.cupsColorOrder == CUPS_ORDER_CHUNKED && h.cupsWidth > 0 &&
+         Raw(h.cupsColorOrder) == CUPS_ORDER_CHUNKED && h.cupsWidth > 0 &&
          h.cupsBytesPerLine == (h.cupsWidth * h.cupsBitsPerPixel + 7) / 8 &&
          h.cupsBytesPerLine <= kMaxBytesPerLine;
 }
@@ -51,8 +59,8 @@ void ReportUnsupported(int page, const cups_page_header2_t& h) {
   fprintf(stderr,
           "ERROR: Unsupported raster page %d: %u bits per pixel, color space %s, color order %s, "
           "%u dots wide!\n",
-          page, h.cupsBitsPerPixel, ColorSpaceName(h.cupsColorSpace),
-          ColorOrderName(h.cupsColorOrder), h.cupsWidth);
+          page, h.cupsBitsPerPixel, ColorSpaceName(Raw(h.cupsColorSpace)),
+          ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
 }
 
 int HeadDots(const cups_page_header2_t& h) {
@@ -63,7 +71,7 @@ int HeadDots(const cups_page_header2_t& h) {
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEncoder& encoder,
                   uint8_t* line) {
   const int headDots = HeadDots(h);
-  const bool zeroIsBlack = h.cupsColorSpace != CUPS_CSPACE_K;
+  const bool zeroIsBlack = Raw(h.cupsColorSpace) != CUPS_CSPACE_K;
   uint8_t head[kMaxHeadBytes];
   StartRasterPage(encoder, headDots);
   PageEnd end = PageEnd::Whole;

@@ -1,4 +1,4 @@
-// Both filters under valgrind's memcheck on representative jobs: no error, no definite leak.
+// The filters under valgrind's memcheck on representative jobs: no error, no definite leak.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "filter_runner.h"
+#include "raster_stream.h"
 
 namespace {
 
@@ -18,6 +19,16 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
   gzipped.WriteGzip(std::string(50000, 'g'));
   commands.Write(
       "#CUPS-COMMAND\nAutoConfigure\nClean\nPrintSelfTestPage\nReportLevels\nReportStatus\n");
+  RasterPage grey;
+  grey.bits = 8;
+  grey.space = CUPS_CSPACE_W;
+  grey.height = 300;
+  grey.rows.assign(300, Row(576, '\0'));
+  grey.rows[100] = Row(576, '\x80');
+  TempPath raster, truncated;
+  raster.Write(RasterStream({grey}, true));
+  grey.height = 400;
+  truncated.Write(RasterStream({grey}));
   int back[2];
   ASSERT_EQ(pipe(back), 0);
   ASSERT_EQ(write(back[1], "stale", 5), 5);
@@ -25,10 +36,13 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
     const char* program;
     const TempPath& job;
     size_t printerBytes;
+    int exitStatus;
   } cases[] = {
-      {"texttovorn", text, 2 + 3 + 27 + 4},
-      {"texttovorn", gzipped, 2 + 3 + 50000 + 4},
-      {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4},
+      {"texttovorn", text, 2 + 3 + 27 + 4, 0},
+      {"texttovorn", gzipped, 2 + 3 + 50000 + 4, 0},
+      {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4, 0},
+      {"rastertovorn", raster, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
+      {"rastertovorn", truncated, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
   };
   for (const auto& c : cases) {
     const FilterResult run =
@@ -38,10 +52,11 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
                    .backChannel = BackChannel::Pipe,
                    .backChannelFd = back[0],
                    .wrapper = {"valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
-                               "--errors-for-leak-kinds=definite", "--log-file=" + log.path()}});
+                               "--errors-for-leak-kinds=definite", "--log-file=" + log.path()},
+                   .environment = {"PPD=" BUILT_PPD}});
     std::ifstream in(log.path());
     const std::string report{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_EQ(run.exitStatus, 0) << c.program << "\n" << report;
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << c.program << "\n" << report;
     EXPECT_EQ(report, "") << c.program;
     EXPECT_EQ(run.printer.size(), c.printerBytes) << c.program;
   }

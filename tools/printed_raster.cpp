@@ -38,6 +38,7 @@ PrintedRaster DecodePrintedRaster(const std::string& stream) {
         raster.rows.push_back(stream.substr(at + 8 + static_cast<size_t>(row) * widthBytes, widthBytes));
       raster.widthBytes = std::max(raster.widthBytes, widthBytes);
       raster.bands++;
+      raster.tallestBand = std::max(raster.tallestBand, height);
       at += 8 + size;
       continue;
     }

@@ -10,6 +10,7 @@ struct PrintedRaster {
   int widthBytes = 0;             // the widest band's
   std::vector<std::string> rows;  // each row's dots, leftmost in the top bit; "" for a fed row
   int bands = 0, feeds = 0, cuts = 0;
+  int tallestBand = 0;
   std::string error;  // set when a band's header promises more data than the stream holds
 };
 

@@ -5,6 +5,8 @@
 PACKAGES=(cmake g++ make libcups2-dev libpng-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian and man.
 TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db)
+# To benchmark: callgrind, wall times, peak memory, write calls.
+BENCH_PACKAGES=(valgrind hyperfine time strace)
 
 require_packages() {
   local missing=() pkg

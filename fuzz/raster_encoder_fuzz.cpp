@@ -1,0 +1,85 @@
+// Fuzz target: the raster encoder against its own output. Rows of pure black and white, 1-bit or
+// 8-bit, go through the head rows and the encoder; the bands and feeds, decoded back into rows,
+// must be the input's rows centred on the head, with the blank paper at both ends left out.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "printed_raster.h"
+#include "raster_encoder.h"
+
+namespace {
+
+[[noreturn]] void Mismatch(const char* what) {
+  fprintf(stderr, "raster oracle: %s\n", what);
+  abort();
+}
+
+bool DotAt(const std::vector<uint8_t>& bits, int x) { return bits[x / 8] & (0x80 >> (x % 8)); }
+
+// The head row as the model sees it: dot by dot, centred, "" when blank.
+std::string ModelRow(const std::vector<uint8_t>& bits, int width, int headDots) {
+  std::string head(headDots / 8, '\0');
+  const int shift = (width - headDots) / 2;  // source dot of head dot 0 when wider
+  const int pad = (headDots - width) / 2;    // head dot of source dot 0 when narrower
+  bool inked = false;
+  for (int h = 0; h < headDots; h++) {
+    const int x = width >= headDots ? h + shift : h - pad;
+    if (x < 0 || x >= width || !DotAt(bits, x)) continue;
+    head[h / 8] |= static_cast<char>(0x80 >> (h % 8));
+    inked = true;
+  }
+  return inked ? head : "";
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  const int headDots = data[0] & 1 ? kNarrowHeadDots : kWideHeadDots;
+  const bool shortBands = data[0] & 2, keepLength = data[0] & 4, grey = data[0] & 8;
+  const int width = 1 + ((data[1] | data[2] << 8) % 800);
+  const size_t rowBytes = (width + 7) / 8;
+  data += 3;
+  size -= 3;
+
+  std::string printed;
+  RasterEncoder encoder;
+  const PrinterSink sink{[](void* context, const unsigned char* bytes, size_t length) {
+                           static_cast<std::string*>(context)->append(
+                               reinterpret_cast<const char*>(bytes), length);
+                         },
+                         [](void*) {}, &printed};
+  StartRasterJob(encoder, sink, shortBands, keepLength);
+  StartRasterPage(encoder, headDots);
+  std::vector<std::string> model;
+  std::vector<uint8_t> bits(rowBytes), greys(width);
+  uint8_t head[kMaxHeadBytes];
+  for (size_t at = 0; at + rowBytes <= size; at += rowBytes) {
+    bits.assign(data + at, data + at + rowBytes);
+    if (width % 8) bits[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
+    if (grey) {
+      for (int x = 0; x < width; x++) greys[x] = DotAt(bits, x) ? 0 : 255;
+      GreyRowToHead(greys.data(), width, true, static_cast<long>(at / rowBytes), headDots, head);
+    } else {
+      BitRowToHead(bits.data(), width, headDots, head);
+    }
+    EncodeRow(encoder, head);
+    model.push_back(ModelRow(bits, width, headDots));
+  }
+  FinishRasterPage(encoder);
+
+  if (!keepLength) {
+    while (!model.empty() && model.back().empty()) model.pop_back();
+    size_t first = 0;
+    while (first < model.size() && model[first].empty()) first++;
+    model.erase(model.begin(), model.begin() + first);
+  }
+  const PrintedRaster decoded = DecodePrintedRaster(printed);
+  if (!decoded.error.empty()) Mismatch(decoded.error.c_str());
+  if (decoded.rows != model) Mismatch("rows differ from the input's");
+  if (decoded.tallestBand > (shortBands ? kShortBandRows : kLongBandRows)) Mismatch("band too tall");
+  return 0;
+}

@@ -17,6 +17,11 @@ while [ "$(stat -c %s "$work/receipt" 2>/dev/null || echo 0)" -lt 4096 ]; do
 done
 truncate -s 4096 "$work/receipt"
 yes "Flat white              2   7.00" | head -c $((64 << 20)) >"$work/large" || true
+# A UTF-8 receipt, two accented letters or euro signs a line, for the code page conversion.
+printf 'Caf\xc3\xa9 cr\xc3\xa8me          2   7,00 \xe2\x82\xac\nCroissant           1   3,20 \xe2\x82\xac\nTOTAL                  10,20 \xe2\x82\xac\n' >"$work/utf8-line"
+while [ "$(stat -c %s "$work/utf8" 2>/dev/null || echo 0)" -lt $((8 << 20)) ]; do
+  cat "$work/utf8-line" "$work/utf8-line" "$work/utf8-line" "$work/utf8-line" >>"$work/utf8"
+done
 printf '#CUPS-COMMAND\nAutoConfigure\nClean\nPrintSelfTestPage\n' >"$work/maintenance"
 printf '#CUPS-COMMAND\nReportStatus\n' >"$work/status"
 options="cupsDarkness=High Cut=CutMedia"
@@ -68,6 +73,14 @@ i_cmd=$(instructions "$commands" "$work/maintenance")
 bytes=$((64 << 20))
 per_byte_text=$(calc %.3f "($i_text_64m - $i_text_0) / $bytes")
 per_byte_ref=$(calc %.3f "($i_ref_64m - $i_ref_0) / $bytes")
+utf8_bytes=$(stat -c %s "$work/utf8")
+i_sent_utf8=$(instructions "$text" "$work/utf8")
+options="cupsDarkness=High Cut=CutMedia CodePage=PC858"
+i_conv_0=$(instructions "$text" "$work/empty")
+i_conv_utf8=$(instructions "$text" "$work/utf8")
+options="cupsDarkness=High Cut=CutMedia"
+per_byte_sent=$(calc %.3f "($i_sent_utf8 - $i_text_0) / $utf8_bytes")
+per_byte_conv=$(calc %.3f "($i_conv_utf8 - $i_conv_0) / $utf8_bytes")
 rss_text=$(peak_kib "$text" "$work/receipt")
 i_raster=$(instructions "$raster" "$work/long1.ras")
 i_label=$(instructions "$label" "$work/long1.ras" "$dymo")
@@ -105,6 +118,7 @@ r_writes=$(ratio "$w_raster" "$w_label")
 r_dither=$(calc %.1f "$dither_rate / 2800")
 r_rss_raster=$(ratio "$rss_3m" "$rss_10cm")
 r_bytes=$(ratio "$link_bytes" "$link_least")
+r_conv=$(ratio "$per_byte_conv" "$per_byte_sent")
 {
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
@@ -119,6 +133,7 @@ r_bytes=$(ratio "$link_bytes" "$link_least")
   echo "| rastertovorn: 8-bit rows dithered a second, 576 dots | $dither_rate | fastest printer 2800 rows/s | $r_dither | >= 50 | $(met "$r_dither" ">=" 50) |"
   echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
+  echo "| texttovorn: instructions per byte, UTF-8 receipt to PC858 | $per_byte_conv | as sent $per_byte_sent | $r_conv | <= 2.0 | $(met "$r_conv" "<=" 2.0) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

@@ -66,7 +66,7 @@ void RunCommands(const char* line) {
 
 }  // namespace
 
-void StartPage(cups_file_t* file) {
+void StartPage(cups_file_t* file, const char*) {
   char line[kLineSize];
   MakeBackChannelNonBlocking();
   while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line);

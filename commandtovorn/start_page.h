@@ -3,4 +3,4 @@
 
 #include <cups/file.h>
 
-void StartPage(cups_file_t* file);
+void StartPage(cups_file_t* file, const char* options);

@@ -9,11 +9,15 @@
 extern volatile sig_atomic_t Canceled;
 
 struct Filter {
-  const char* name;                      // shown in the usage message
-  void (*StartPage)(cups_file_t* file);  // the content phase; flushes the printer stream
-  const char* completedMessage;          // nullptr: an uncancelled job ends silently
-  bool repeatsCopies;                    // runs the content once per copy, each one cut off
+  const char* name;  // shown in the usage message
+  // The content phase; flushes the printer stream.
+  void (*StartPage)(cups_file_t* file, const char* options);
+  const char* completedMessage;  // nullptr: an uncancelled job ends silently
+  bool printsReceipt;  // a receipt: its content runs once per copy, each one cut off, and the
+                       // cash drawer opens before or after it when asked
 };
+
+enum class DrawerMoment { BeforePrinting, AfterPrinting };
 
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
@@ -28,3 +32,5 @@ void EndPage(const char* options, const char* completedMessage);
 void CutIfAsked(const char* options);
 // Whether the options ask for the cut after every page as well ("PageCutMedia").
 bool CutsEveryPage(const char* options);
+// The drawer pulse ("CashDrawerBefore", "CashDrawerAfter"; "DrawerPin5" for pin 5), flushed.
+void OpenDrawerIfAsked(const char* options, DrawerMoment moment);

@@ -57,8 +57,11 @@ struct QueueDefault {
 constexpr QueueDefault kQueueDefaults[] = {{"cupsDarkness", "cupsDarkness="},
                                            {"Cut", "CutMedia"},
                                            {"PageLength", "PageLength"},
-                                           {"Bands", "Bands"}};
-constexpr size_t kDefaultsRoom = 256;  // " option=choice" for each; PPD choices are at most 40
+                                           {"Bands", "Bands"},
+                                           {"CashDrawer", "CashDrawer"},
+                                           {"DrawerPin", "DrawerPin"},
+                                           {"CodePage", "CodePage="}};
+constexpr size_t kDefaultsRoom = 512;  // " option=choice" for each; PPD choices are at most 40
 
 void AppendQueueDefaults(char* options, const char* ppdPath) {
   ppd_file_t* ppd = ppdOpenFile(ppdPath);

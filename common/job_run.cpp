@@ -39,7 +39,7 @@ long CopiesFrom(const char* text) {
 // Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
 void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const char* options) {
   for (long copy = 1;; copy++) {
-    filter.StartPage(file);
+    filter.StartPage(file, options);
     if (copy >= copies || Canceled || cupsFileRewind(file) != 0) return;
     CutIfAsked(options);
   }
@@ -77,8 +77,10 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     return 1;
   }
   Setup(options);
-  PrintCopies(filter, file, filter.repeatsCopies ? CopiesFrom(argv[kCopiesArg]) : 1, options);
+  if (filter.printsReceipt) OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
+  PrintCopies(filter, file, filter.printsReceipt ? CopiesFrom(argv[kCopiesArg]) : 1, options);
   cupsFileClose(file);
+  if (filter.printsReceipt) OpenDrawerIfAsked(options, DrawerMoment::AfterPrinting);
   EndPage(options, filter.completedMessage);
   free(options);
   // The cut that EndPage wrote leaves with the flush of a normal exit.

@@ -31,6 +31,21 @@ inline void WriteDensity(const PrinterSink& sink, unsigned char density) {
   WriteCommand(sink, command);
 }
 
+// ESC t n: the code table that bytes from 0x80 print from
+inline void WriteCodeTable(const PrinterSink& sink, unsigned char table) {
+  const unsigned char command[] = {0x1B, 0x74, table};
+  WriteCommand(sink, command);
+}
+
+inline constexpr unsigned char kDrawerPulseOn = 25;    // x 2 ms
+inline constexpr unsigned char kDrawerPulseOff = 250;  // x 2 ms
+
+// ESC p m t1 t2: a pulse on the drawer port; m = 0 drives pin 2, m = 1 pin 5
+inline void WriteDrawerPulse(const PrinterSink& sink, unsigned char pin) {
+  const unsigned char command[] = {0x1B, 0x70, pin, kDrawerPulseOn, kDrawerPulseOff};
+  WriteCommand(sink, command);
+}
+
 // ESC J n, as many as it takes
 inline void WriteFeed(const PrinterSink& sink, long dots) {
   for (; dots > 0; dots -= kMaxFeedDots) {

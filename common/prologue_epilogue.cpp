@@ -1,6 +1,7 @@
 // The job prologue (reset, density), the epilogue (cut, outcome) and the SIGTERM handler.
 #include <cstring>
 
+#include "code_pages.h"
 #include "frame.h"
 #include "printer_commands.h"
 
@@ -43,6 +44,15 @@ void Setup(const char* options) {
   WriteCommand(kPrinterStream, kInitialize);
   if (const char* key = strstr(options, kDarknessKey))
     WriteDensity(kPrinterStream, DensityFor(key[sizeof kDarknessKey - 1]));
+  if (const CodePage* page = CodePageFor(options)) WriteCodeTable(kPrinterStream, page->table);
+  fflush(stdout);
+}
+
+// A cancelled sale must not open the till: after printing, only an uncancelled job opens it.
+void OpenDrawerIfAsked(const char* options, DrawerMoment moment) {
+  const char* word = moment == DrawerMoment::BeforePrinting ? "CashDrawerBefore" : "CashDrawerAfter";
+  if (strstr(options, word) == nullptr || (moment == DrawerMoment::AfterPrinting && Canceled)) return;
+  WriteDrawerPulse(kPrinterStream, strstr(options, "DrawerPin5") != nullptr ? 1 : 0);
   fflush(stdout);
 }
 

@@ -56,10 +56,11 @@ Captured Capture(Phase phase) {
   return captured;
 }
 
-inline Captured RunContentPhase(void (*startPage)(cups_file_t*), const uint8_t* data, size_t size) {
+inline Captured RunContentPhase(void (*startPage)(cups_file_t*, const char*), const uint8_t* data,
+                                size_t size, const char* options = "") {
   cups_file_t* file = cupsFileOpenFd(JobDescriptor(data, size), "r");
   if (file == nullptr) abort();
-  const Captured captured = Capture([&] { startPage(file); });
+  const Captured captured = Capture([&] { startPage(file, options); });
   cupsFileClose(file);
   return captured;
 }

@@ -118,6 +118,7 @@ int PrintRaster(int fd, const char* options) {
     return 1;
   }
   Setup(options);
+  OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
   static RasterEncoder encoder;
   StartRasterJob(encoder, kPrinterStream, strstr(options, "ShortBands") != nullptr,
                  strstr(options, "KeepPageLength") != nullptr);
@@ -145,9 +146,11 @@ int PrintRaster(int fd, const char* options) {
     SeparatePages(options);
   }
   cupsRasterClose(raster);
-  if (status == 0)
+  if (status == 0) {
+    OpenDrawerIfAsked(options, DrawerMoment::AfterPrinting);
     EndPage(options, "INFO: Printing Completed!\n");
-  else
+  } else {
     CutIfAsked(options);
+  }
   return status;
 }

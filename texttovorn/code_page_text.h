@@ -1,0 +1,37 @@
+// UTF-8 text to the printer's code table, one byte at a time, so that it streams: a character
+// split across reads still converts, and memory stays the same whatever the job's size.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstdint>
+
+#include <cstdio>
+
+#include "code_pages.h"
+
+inline constexpr int kRecentCharacters = 64;
+
+struct CodePageText {
+  iconv_t converter;         // (iconv_t)-1: the bytes pass as sent
+  unsigned char pending[4];  // the UTF-8 sequence under way
+  int have, need;            // its bytes so far, and in all
+  // iconv's recent answers, so that a receipt's few accented letters cost one call each
+  uint32_t recentSequence[kRecentCharacters];  // the sequence's bytes, packed; 0: none
+  unsigned char recentByte[kRecentCharacters];
+};
+
+// `page` nullptr: as sent. Returns false when iconv lacks the table; the text then passes as sent.
+bool StartCodePageText(CodePageText& text, const CodePage* page);
+// Bytes below 0x80, and bytes that are no part of a valid UTF-8 sequence, pass unchanged; a
+// character that the table lacks prints as '?'.
+void ConvertByte(CodePageText& text, unsigned char byte);
+inline void ConvertTextByte(CodePageText& text, unsigned char byte) {
+  if (byte < 0x80 && text.need == 0)
+    putchar_unlocked(byte);  // the common case, kept out of the call
+  else
+    ConvertByte(text, byte);
+}
+// What is left of an unfinished sequence passes unchanged.
+void FinishCodePageText(CodePageText& text);
+void EndCodePageText(CodePageText& text);

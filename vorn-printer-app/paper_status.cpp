@@ -1,0 +1,73 @@
+// The paper sensor, asked on a thread of its own, and its answer as printer-state-reasons.
+#include "paper_status.h"
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "printer_commands.h"
+
+namespace {
+
+constexpr unsigned char kPaperNearEnd = 0x0C;  // DLE EOT 4 answer bits
+constexpr unsigned char kPaperEnd = 0x60;
+constexpr auto kAskEvery = std::chrono::seconds(2);
+constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer that did not answer
+constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
+    PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
+
+struct PaperWatch {
+  std::atomic<int> answer{-1};  // the last status byte; -1 before any
+};
+
+std::mutex watchesLock;
+std::map<pappl_printer_t*, PaperWatch*> watches;
+
+// One query on the device, when no job holds it: the status byte, or -1.
+int AskPaper(pappl_printer_t* printer) {
+  pappl_device_t* device = papplPrinterOpenDevice(printer);
+  if (device == nullptr) return -2;  // busy printing: ask later
+  papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
+  papplDeviceFlush(device);
+  unsigned char answer = 0;
+  const ssize_t got = papplDeviceRead(device, &answer, 1);
+  papplPrinterCloseDevice(printer);
+  return got == 1 ? answer : -1;
+}
+
+[[noreturn]] void Watch(pappl_printer_t* printer, PaperWatch* watch) {
+  for (;;) {
+    const int answer = AskPaper(printer);
+    if (answer != -2) watch->answer = answer;
+    std::this_thread::sleep_for(answer == -1 ? kSilentBackOff : kAskEvery);
+  }
+}
+
+}  // namespace
+
+bool UpdatePaperStatus(pappl_printer_t* printer) {
+  PaperWatch* watch;
+  {
+    const std::lock_guard<std::mutex> hold(watchesLock);
+    PaperWatch*& entry = watches[printer];
+    if (entry == nullptr) {
+      entry = new PaperWatch;
+      std::thread(Watch, printer, entry).detach();
+    }
+    watch = entry;
+  }
+  const int answer = watch->answer;
+  if (answer < 0) return true;
+  int reasons = 0;
+  if (answer & kPaperEnd) {
+    reasons = PAPPL_PREASON_MEDIA_EMPTY;
+    if (papplPrinterGetNumberOfActiveJobs(printer) > 0) reasons |= PAPPL_PREASON_MEDIA_NEEDED;
+  } else if (answer & kPaperNearEnd) {
+    reasons = PAPPL_PREASON_MEDIA_LOW;
+  }
+  papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),
+                         static_cast<pappl_preason_t>(kPaperReasons & ~reasons));
+  return true;
+}

@@ -1,0 +1,8 @@
+// The printer's paper sensor (DLE EOT 4) as the printer's state reasons. The queries run on a thread
+// of their own, so that a printer that never answers delays no IPP request.
+#pragma once
+
+#include <pappl/pappl.h>
+
+// The status callback: applies the latest answer and starts the queries for this printer.
+bool UpdatePaperStatus(pappl_printer_t* printer);

@@ -1,0 +1,156 @@
+// Printing on the device with the filters' own code: the prologue and cut commands, the raster
+// encoder and its head rows.
+#include "print_job.h"
+
+#include <cups/file.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "device_sink.h"
+#include "raster_encoder.h"
+
+namespace {
+
+constexpr int kMaxDensity = 31;  // DC2 # n
+
+struct RasterJob {
+  RasterEncoder encoder;
+  PrinterSink sink;
+  unsigned pages;  // started so far
+};
+
+// The printer's configured darkness, moved by the job's print-darkness, as DC2 # n.
+unsigned char DensityFor(const pappl_pr_options_t* options) {
+  const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
+  return static_cast<unsigned char>((darkness * kMaxDensity + 50) / 100);
+}
+
+const char* Vendor(const pappl_pr_options_t* options, const char* name, const char* otherwise) {
+  const char* value = cupsGetOption(name, options->num_vendor, options->vendor);
+  return value ? value : otherwise;
+}
+
+bool CutsEveryPage(const pappl_pr_options_t* options) {
+  return strcmp(Vendor(options, kReceiptCut, "job"), "page") == 0;
+}
+
+bool CutsAfterJob(const pappl_pr_options_t* options) {
+  return strcmp(Vendor(options, kReceiptCut, "job"), "none") != 0 ||
+         (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
+}
+
+// A cancelled sale must not open the till.
+void OpenDrawerIfAsked(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options,
+                       const char* moment) {
+  if (strcmp(Vendor(options, kCashDrawer, "none"), moment) != 0) return;
+  if (strcmp(moment, "after") == 0 && papplJobIsCanceled(job)) return;
+  WriteDrawerPulse(sink, 0);
+  sink.flush(sink.context);
+}
+
+void EndJob(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options) {
+  OpenDrawerIfAsked(job, sink, options, "after");
+  if (CutsAfterJob(options)) WriteCommand(sink, kPartialCut);
+  sink.flush(sink.context);
+}
+
+void WritePrologue(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options) {
+  WriteCommand(sink, kInitialize);
+  WriteDensity(sink, DensityFor(options));
+  sink.flush(sink.context);
+  OpenDrawerIfAsked(job, sink, options, "before");
+}
+
+int HeadDotsFor(const pappl_pr_options_t* options) {
+  return options->media.size_width < 7000 ? kNarrowHeadDots : kWideHeadDots;
+}
+
+// The job file's bytes once per copy, each copy cut off when the cut is asked for.
+bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  const PrinterSink sink = DeviceSink(device);
+  WritePrologue(job, sink, options);
+  const int copies = std::max(options->copies, 1);
+  for (int copy = 0; copy < copies && !papplJobIsCanceled(job); copy++) {
+    if (copy > 0 && CutsAfterJob(options)) WriteCommand(sink, kPartialCut);
+    cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
+    if (file == nullptr) {
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file.");
+      return false;
+    }
+    unsigned char buffer[65536];
+    ssize_t got;
+    while (!papplJobIsCanceled(job) && (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0)
+      WriteCommand(sink, buffer, static_cast<size_t>(got));
+    cupsFileClose(file);
+  }
+  EndJob(job, sink, options);
+  papplJobSetImpressionsCompleted(job, 1);
+  return true;
+}
+
+}  // namespace
+
+bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  auto* raster = new RasterJob;
+  raster->sink = DeviceSink(device);
+  raster->pages = 0;
+  StartRasterJob(raster->encoder, raster->sink, false, false);
+  papplJobSetData(job, raster);
+  WritePrologue(job, raster->sink, options);
+  return true;
+}
+
+bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  if (raster->pages++ > 0) {
+    if (CutsEveryPage(options))
+      WriteCommand(raster->sink, kPartialCut);
+    else
+      WriteFeed(raster->sink, kPageGapDots);
+  }
+  StartRasterPage(raster->encoder, HeadDotsFor(options));
+  return true;
+}
+
+// PAPPL hands over 8-bit grey rows of the media's full width, 0 for black.
+bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
+                const unsigned char* line) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  uint8_t head[kMaxHeadBytes];
+  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y, raster->encoder.rowBytes * 8, head);
+  EncodeRow(raster->encoder, head);
+  return true;
+}
+
+bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
+  FinishRasterPage(static_cast<RasterJob*>(papplJobGetData(job))->encoder);
+  return true;
+}
+
+bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  EndJob(job, raster->sink, options);
+  delete raster;
+  papplJobSetData(job, nullptr);
+  return true;
+}
+
+bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  return CopyFramed(job, options, device);
+}
+
+bool PrintText(pappl_job_t* job, pappl_device_t* device, void*) {
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  const bool printed = CopyFramed(job, options, device);
+  papplJobDeletePrintOptions(options);
+  return printed;
+}
+
+const char* TypeDocument(const unsigned char* header, size_t length, void*) {
+  if (length == 0) return nullptr;
+  switch (header[0]) {
+    case 0x1B: case 0x1D: case 0x10: case 0x12: return kEscPosFormat;  // ESC, GS, DLE, DC2
+    default: return nullptr;
+  }
+}

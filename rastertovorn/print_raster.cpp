@@ -51,7 +51,8 @@ bool IsGrey(const cups_page_header2_t& h) {
 bool IsSupported(const cups_page_header2_t& h) {
   return (IsOneBitBlack(h) || IsGrey(h)) && h.cupsBitsPerPixel == h.cupsBitsPerColor &&
          Raw(h.cupsColorOrder) == CUPS_ORDER_CHUNKED && h.cupsWidth > 0 &&
-         h.cupsBytesPerLine == (h.cupsWidth * h.cupsBitsPerPixel + 7) / 8 &&
+         // in 64 bits: a width that overflows the product must not pass for a short line
+         h.cupsBytesPerLine == (uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8 &&
          h.cupsBytesPerLine <= kMaxBytesPerLine;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 
 #include "filter_runner.h"
 #include "printed_raster.h"
@@ -114,6 +115,27 @@ TEST(RasterFilter, UnsupportedFormatIsNamedAndNothingPrintsFromThatPageOn) {
     EXPECT_EQ(second.messages, "PAGE: 1 1\nERROR: Unsupported raster page 2: " + c.named + "!\n");
     EXPECT_EQ(second.exitStatus, 1);
   }
+}
+
+// A width whose product with the bits per pixel overflows 32 bits must not pass for the short
+// line that the wrapped product describes.
+TEST(RasterFilter, OverflowingWidthIsUnsupported) {
+  RasterPage page;
+  page.bits = 8;
+  page.space = CUPS_CSPACE_W;
+  page.width = 8;
+  page.rows = {Row(8, '\0')};
+  std::string stream = RasterStream({page});
+  const unsigned width = 0x20000001;  // x 8 bits = 2^32 + 8: "1 byte a line" when it wraps
+  const unsigned bytesPerLine = 1;
+  stream.replace(4 + offsetof(cups_page_header2_t, cupsWidth), 4,
+                 reinterpret_cast<const char*>(&width), 4);
+  stream.replace(4 + offsetof(cups_page_header2_t, cupsBytesPerLine), 4,
+                 reinterpret_cast<const char*>(&bytesPerLine), 4);
+  const FilterResult run = PrintRaster(stream, "CutMedia");
+  EXPECT_EQ(run.printer, "");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.messages.rfind("ERROR: ", 0), 0u) << run.messages;
 }
 
 // Cut off inside a page: what was read prints, its band whole, the cut follows, then the error.

@@ -55,8 +55,19 @@ constexpr VendorChoice kVendorChoices[] = {
     {kCashDrawer, {"none", "before", "after"}},
 };
 
-void AddVendorChoices(pappl_pr_driver_data_t* data, ipp_t** attributes) {
+// The printer's vendor choices, and what IPP Everywhere asks of a printer beyond what PAPPL adds.
+void AddAttributes(pappl_pr_driver_data_t* data, ipp_t** attributes) {
   *attributes = ippNew();
+  static const char* const kOverrides[] = {"document-number", "pages"};
+  ippAddBoolean(*attributes, IPP_TAG_PRINTER, "preferred-attributes-supported", 0);
+  ippAddStrings(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "overrides-supported", 2, nullptr,
+                kOverrides);
+  ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-default",
+               nullptr, "auto");
+  ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "print-rendering-intent-supported",
+               nullptr, "auto");
+  ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back",
+               nullptr, "normal");
   data->num_vendor = 0;
   for (const VendorChoice& choice : kVendorChoices) {
     data->vendor[data->num_vendor++] = choice.name;
@@ -88,6 +99,11 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->rendpage_cb = RasterPageEnd;
   data->rendjob_cb = RasterJobEnd;
   data->status_cb = UpdatePaperStatus;
+  data->has_supplies = true;  // the paper roll, from the paper sensor
+  data->identify_cb = PrintIdentification;
+  data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
+  data->testpage_cb = SelfTestPage;
   data->kind = static_cast<pappl_kind_t>(PAPPL_KIND_RECEIPT | PAPPL_KIND_ROLL);
   data->ppm = 60;
   data->orient_default = IPP_ORIENT_PORTRAIT;
@@ -115,6 +131,6 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->type[0] = "receipt";
   data->tracking_supported = PAPPL_MEDIA_TRACKING_CONTINUOUS;
   SetDefaultMedia(data, roll->media[0], roll->margin);
-  AddVendorChoices(data, attributes);
+  AddAttributes(data, attributes);
   return true;
 }

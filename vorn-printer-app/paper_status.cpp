@@ -2,6 +2,7 @@
 #include "paper_status.h"
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@ constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
 
 struct PaperWatch {
   std::atomic<int> answer{-1};  // the last status byte; -1 before any
+  int level = -2;               // the paper level last reported; -2 before any
 };
 
 std::mutex watchesLock;
@@ -45,20 +47,32 @@ int AskPaper(pappl_printer_t* printer) {
   }
 }
 
+// The roll as printer-supply: full, near its end, or out; unknown before the printer answers.
+void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, int answer) {
+  const int level = answer < 0 ? -1 : (answer & kPaperEnd) ? 0 : (answer & kPaperNearEnd) ? 10 : 100;
+  if (level == watch.level) return;
+  watch.level = level;
+  pappl_supply_t paper{};
+  paper.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
+  strncpy(paper.description, "Receipt paper", sizeof paper.description - 1);
+  paper.is_consumed = true;
+  paper.level = level;
+  paper.type = PAPPL_SUPPLY_TYPE_OTHER;
+  papplPrinterSetSupplies(printer, 1, &paper);
+}
+
 }  // namespace
 
+// Called from any client's thread.
 bool UpdatePaperStatus(pappl_printer_t* printer) {
-  PaperWatch* watch;
-  {
-    const std::lock_guard<std::mutex> hold(watchesLock);
-    PaperWatch*& entry = watches[printer];
-    if (entry == nullptr) {
-      entry = new PaperWatch;
-      std::thread(Watch, printer, entry).detach();
-    }
-    watch = entry;
+  const std::lock_guard<std::mutex> hold(watchesLock);
+  PaperWatch*& watch = watches[printer];
+  if (watch == nullptr) {
+    watch = new PaperWatch;
+    std::thread(Watch, printer, watch).detach();
   }
   const int answer = watch->answer;
+  ReportPaperLevel(printer, *watch, answer);
   if (answer < 0) return true;
   int reasons = 0;
   if (answer & kPaperEnd) {

@@ -147,6 +147,28 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void*) {
   return printed;
 }
 
+void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
+  pappl_device_t* device = papplPrinterOpenDevice(printer);
+  if (device == nullptr) return;  // printing a job: that identifies it well enough
+  const PrinterSink sink = DeviceSink(device);
+  WriteCommand(sink, kInitialize);
+  const char* text = message != nullptr && *message != '\0' ? message : "Identify";
+  for (const char* c = text; *c != '\0'; c++)
+    if (static_cast<unsigned char>(*c) >= 0x20) WriteCommand(sink, reinterpret_cast<const unsigned char*>(c), 1);
+  WriteCommand(sink, reinterpret_cast<const unsigned char*>("\n"), 1);
+  WriteCommand(sink, kPartialCut);
+  sink.flush(sink.context);
+  papplPrinterCloseDevice(printer);
+}
+
+const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size) {
+  if (papplPrinterGetPath(printer, "selftest.bin", buffer, size) == nullptr) return nullptr;
+  FILE* file = fopen(buffer, "wb");
+  if (file == nullptr) return nullptr;
+  fwrite(kSelfTestPage, 1, sizeof kSelfTestPage, file);
+  return fclose(file) == 0 ? buffer : nullptr;
+}
+
 const char* TypeDocument(const unsigned char* header, size_t length, void*) {
   if (length == 0) return nullptr;
   switch (header[0]) {

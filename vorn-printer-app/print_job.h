@@ -21,5 +21,10 @@ bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
 bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // The MIME filter for text/plain: the same frame.
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data);
+// Identify-Printer: a receipt printer displays by printing the message, then cuts.
+void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
+// The web interface's test page: the printer's own self-test (DC2 T), which shows its firmware,
+// interface and code pages; the raster path is what every image job exercises already.
+const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size);
 // Recognises ESC/POS streams, which PAPPL's own typing does not know.
 const char* TypeDocument(const unsigned char* header, size_t length, void* data);

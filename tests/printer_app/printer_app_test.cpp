@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +89,12 @@ class PrinterApp : public testing::Test {
     ASSERT_EQ(create.status, 0) << create.output;
   }
 
+  // Jobs of an earlier test in the same process are not this test's.
+  void SetUp() override {
+    for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+      seen_.insert(n);
+  }
+
   static void TearDownTestSuite() {
     Stop(app_);
     Stop(printer_);
@@ -107,9 +115,12 @@ class PrinterApp : public testing::Test {
   }
 
   // Prints `file` with Print-Job and returns the job's id, 0 when refused.
-  static int PrintJob(const fs::path& file, const std::string& format) {
-    const Command run = Ipp("/ipp/print/receipt", "print-job.test",
-                            "-f " + Quote(file) + " -d filetype=" + format);
+  static int PrintJob(const fs::path& file, const std::string& format,
+                      const std::string& receiptOptions = "") {
+    const Command run =
+        Ipp("/ipp/print/receipt",
+            receiptOptions.empty() ? "print-job.test" : SOURCE_DIR "/tests/printer_app/print-receipt.test",
+            "-f " + Quote(file) + " -d filetype=" + format + " " + receiptOptions);
     const size_t at = run.output.find("job-id (integer) = ");
     EXPECT_NE(at, std::string::npos) << run.output;
     return at == std::string::npos ? 0 : atoi(run.output.c_str() + at + 19);
@@ -163,23 +174,84 @@ class PrinterApp : public testing::Test {
   static inline std::set<int> seen_;
 };
 
-// An 8-bit grey PWG raster page of the 80 mm roll, written with libcups: a black bar in white.
-fs::path WritePwgRaster(const fs::path& path) {
+// A PDF page of the size given in millimetres with one black bar.
+std::string SimplePage(int widthMm, int heightMm) {
+  const std::string stream = "100 100 200 50 re f";
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(widthMm * 72 / 25.4) + " " +
+          std::to_string(heightMm * 72 / 25.4) + "] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); i++) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 5\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+}
+
+// 8-bit grey PWG raster pages of the 80 mm roll, written with libcups: a black bar in white.
+fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
   cups_page_header2_t header;
   cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_80mm-roll_80x297mm"), "sgray_8", 203, 203,
                           "one-sided", nullptr);
   header.cupsHeight = 100;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
-  cupsRasterWriteHeader2(raster, &header);
-  std::string line(header.cupsBytesPerLine, '\xff');
-  for (unsigned y = 0; y < header.cupsHeight; y++) {
-    line.assign(header.cupsBytesPerLine, y >= 40 && y < 60 ? '\0' : '\xff');
-    cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+  std::string line;
+  for (int page = 0; page < pages; page++) {
+    cupsRasterWriteHeader2(raster, &header);
+    for (unsigned y = 0; y < header.cupsHeight; y++) {
+      line.assign(header.cupsBytesPerLine, y >= 40 && y < 60 ? '\0' : '\xff');
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+    }
   }
   cupsRasterClose(raster);
   close(fd);
   return path;
+}
+
+// The sample documents that the IPP Everywhere suite names: JPEGs, PDF and PostScript made from the
+// sample receipt and blank pages, PWG raster pages written with libcups (the suite skips most of
+// them at 203 dpi, but reads every one).
+void WriteEverywhereSamples(const fs::path& suite, const std::string& tests) {
+  const std::string receipt = SOURCE_DIR "/examples/receipt.pdf";
+  const Command made = Shell(
+      "cd " + Quote(suite) + " && pdftoppm -r 50 -jpeg -singlefile " + receipt + " color && " +
+      "pdftoppm -r 50 -gray -jpeg -singlefile " + receipt + " gray");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const auto& [name, width, height] : {std::tuple<const char*, int, int>{"document-a4", 210, 297},
+                                           {"document-letter", 216, 279}}) {
+    std::ofstream(suite / (std::string(name) + ".pdf")) << SimplePage(width, height);
+    ASSERT_EQ(Shell("cd " + Quote(suite) + " && pdftops " + name + ".pdf " + name + ".ps").status, 0);
+  }
+  const std::regex pwg(R"(FILE (pwg-raster-samples-(\d+)dpi/([a-z]+)-(\d+)/\S+\.pwg))");
+  for (std::sregex_iterator at(tests.begin(), tests.end(), pwg), end; at != end; ++at) {
+    const fs::path file = suite / (*at)[1].str();
+    fs::create_directories(file.parent_path());
+    cups_page_header2_t header;
+    const std::string type = (*at)[3].str() + "_" + (*at)[4].str();
+    const int dpi = std::stoi((*at)[2].str());
+    cupsRasterInitPWGHeader(&header, pwgMediaForPWG("na_index-4x6_4x6in"), type.c_str(), dpi, dpi,
+                            "one-sided", nullptr);
+    header.cupsHeight = 8;
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+    cupsRasterWriteHeader2(raster, &header);
+    std::string line(header.cupsBytesPerLine, '\0');
+    for (unsigned y = 0; y < header.cupsHeight; y++)
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+    cupsRasterClose(raster);
+    close(fd);
+  }
 }
 
 TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
@@ -224,6 +296,73 @@ TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
       EXPECT_EQ(inked, 20);
     }
   }
+}
+
+TEST_F(PrinterApp, ReceiptCutAndCashDrawerAsJobAttributes) {
+  const std::string text = "TOTAL 7.00\n";
+  std::ofstream(dir_ / "total.txt") << text;
+  const std::string pulse("\x1bp\0\x19\xfa", 5);
+  const struct {
+    const char *cut, *drawer;
+    int copies;
+    std::string printer;
+  } cases[] = {
+      {"job", "none", 1, kPrologue + text + kCut},
+      {"none", "none", 1, kPrologue + text},
+      {"none", "after", 1, kPrologue + text + pulse},
+      {"job", "before", 1, kPrologue + pulse + text + kCut},
+      {"job", "after", 2, kPrologue + text + kCut + text + pulse + kCut},
+  };
+  for (const auto& c : cases) {
+    const int id = PrintJob(dir_ / "total.txt", "text/plain",
+                            std::string("-d cut=") + c.cut + " -d drawer=" + c.drawer +
+                                " -d copies=" + std::to_string(c.copies));
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(FinalState(id), "completed");
+    EXPECT_EQ(ToHex(NextJobBytes()), ToHex(c.printer)) << c.cut << " " << c.drawer << " " << c.copies;
+  }
+  // A raster job of two pages, each cut off.
+  const fs::path pages = dir_ / "two.pwg";
+  WritePwgRaster(pages, 2);
+  const int id = PrintJob(pages, "image/pwg-raster", "-d cut=page -d drawer=none -d copies=1");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(DecodePrintedRaster(NextJobBytes()).cuts, 2);
+}
+
+// ipptool's IPP Everywhere suite, judged by its [FAIL] lines: its exit status counts only the top
+// file. The one failure allowed is PAPPL 1.3.1's own: the Print-Job response for a held job lacks
+// job-state-reasons.
+TEST_F(PrinterApp, IppEverywhereSuitePassesButForPapplsHeldJobResponse) {
+  const fs::path suite = dir_ / "suite";
+  fs::create_directories(suite);
+  std::string tests;
+  for (const char* file : {"ipp-everywhere.test", "ipp-2.0.test", "ipp-1.1.test"}) {
+    fs::copy_file(fs::path("/usr/share/cups/ipptool") / file, suite / file);
+    tests += ReadFile(suite / file);
+  }
+  WriteEverywhereSamples(suite, tests);
+  // printer-up-time is 0 in the printer's first second, which the suite does not accept.
+  ASSERT_TRUE(WaitUntil([] {
+    const std::string out = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
+    const size_t at = out.find("printer-up-time (integer) = ");
+    return at != std::string::npos && atoi(out.c_str() + at + 28) > 0;
+  }));
+  const Command run = Shell("cd " + Quote(suite) + " && ipptool -I -t -f color.jpg " +
+                            Quote(Uri("/ipp/print/receipt")) + " ipp-everywhere.test");
+  std::istringstream lines(run.output);
+  std::string line, failed;
+  int passed = 0;
+  while (std::getline(lines, line)) {
+    if (const size_t at = line.find("[FAIL]"); at != std::string::npos)
+      failed += line.substr(0, line.find_last_not_of(' ', at - 1) + 1) + "\n";
+    passed += line.find("[PASS]") != std::string::npos;
+  }
+  EXPECT_EQ(failed, "    Print-Job with job-hold-until\n") << run.output;
+  EXPECT_NE(run.output.find("EXPECTED: job-state-reasons"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes     [PASS]"),
+            std::string::npos) << run.output;
+  EXPECT_GT(passed, 30) << run.output;
 }
 
 TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {

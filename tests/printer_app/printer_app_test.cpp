@@ -365,6 +365,17 @@ TEST_F(PrinterApp, IppEverywhereSuitePassesButForPapplsHeldJobResponse) {
   EXPECT_GT(passed, 30) << run.output;
 }
 
+// The app's web page, as a browser renders it, names the printer, its model and its state.
+TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsState) {
+  const std::string url = "http://localhost:" + std::to_string(port_) + "/";
+  const Command page = Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+                             Quote(dir_ / "chromium") + " --dump-dom " + Quote(url) + " 2>/dev/null");
+  ASSERT_EQ(page.status, 0) << page.output;
+  EXPECT_NE(page.output.find(">receipt<"), std::string::npos) << page.output;
+  EXPECT_NE(page.output.find("Idle, 0 jobs"), std::string::npos) << page.output;
+  EXPECT_NE(page.output.find("Vorn Thermal Receipt Printer, 80 mm"), std::string::npos) << page.output;
+}
+
 TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
   const struct {
     const char* paper;

@@ -75,7 +75,12 @@ class PrinterApp : public testing::Test {
     ASSERT_TRUE(WaitUntil([] { return fs::exists(dir_ / "printer/port"); })) << "no fake printer";
     const std::string printerPort = ReadFile(dir_ / "printer/port");
     port_ = FreePort();
-    app_ = Spawn({BIN_DIR "/vorn-printer-app", "server", "-o", "server-name=localhost", "-o",
+    // PAPPL names its local socket (/run/NAME.sock, as root) after the program: a name of the
+    // test's own keeps an installed service's socket, and the other tests', out of reach.
+    program_ = "vorn-app-test-" + std::to_string(getpid());
+    const fs::path program = dir_ / program_;
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
+    app_ = Spawn({program, "server", "-o", "server-name=localhost", "-o",
                   "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
                   "spool-directory=" + std::string(dir_ / "spool"), "-o",
                   "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug"},
@@ -99,6 +104,8 @@ class PrinterApp : public testing::Test {
     Stop(app_);
     Stop(printer_);
     fs::remove_all(dir_);
+    std::error_code gone;
+    fs::remove("/run/" + program_ + ".sock", gone);  // PAPPL leaves its socket behind
   }
 
   static void SetPaper(const std::string& state) {
@@ -116,11 +123,10 @@ class PrinterApp : public testing::Test {
 
   // Prints `file` with Print-Job and returns the job's id, 0 when refused.
   static int PrintJob(const fs::path& file, const std::string& format,
-                      const std::string& receiptOptions = "") {
-    const Command run =
-        Ipp("/ipp/print/receipt",
-            receiptOptions.empty() ? "print-job.test" : SOURCE_DIR "/tests/printer_app/print-receipt.test",
-            "-f " + Quote(file) + " -d filetype=" + format + " " + receiptOptions);
+                      const std::string& attributes = "",
+                      const std::string& test = SOURCE_DIR "/tests/printer_app/print-receipt.test") {
+    const Command run = Ipp("/ipp/print/receipt", attributes.empty() ? "print-job.test" : test,
+                            "-f " + Quote(file) + " -d filetype=" + format + " " + attributes);
     const size_t at = run.output.find("job-id (integer) = ");
     EXPECT_NE(at, std::string::npos) << run.output;
     return at == std::string::npos ? 0 : atoi(run.output.c_str() + at + 19);
@@ -171,6 +177,7 @@ class PrinterApp : public testing::Test {
   static inline fs::path dir_;
   static inline pid_t printer_ = -1, app_ = -1;
   static inline int port_ = 0;
+  static inline std::string program_;
   static inline std::set<int> seen_;
 };
 
@@ -328,6 +335,37 @@ TEST_F(PrinterApp, ReceiptCutAndCashDrawerAsJobAttributes) {
   ASSERT_GT(id, 0);
   EXPECT_EQ(FinalState(id), "completed");
   EXPECT_EQ(DecodePrintedRaster(NextJobBytes()).cuts, 2);
+}
+
+// print-darkness moves the configured darkness (25 of 100, DC2 # 8); the sum maps onto 0..31.
+// The media's width picks the head: CUPS's custom 58 mm, 57.85 mm, prints on the 384-dot head.
+TEST_F(PrinterApp, DarknessAndMediaWidthReachThePrinter) {
+  std::ofstream(dir_ / "x.txt") << "x\n";
+  const struct {
+    int darkness;
+    char density;
+  } darkness[] = {{0, 8}, {25, 16}, {75, 31}, {-25, 0}, {100, 31}};
+  for (const auto& c : darkness) {
+    const int id = PrintJob(dir_ / "x.txt", "text/plain",
+                            "-d darkness=" + std::to_string(c.darkness) + " -d width=8000 -d length=29700",
+                            SOURCE_DIR "/tests/printer_app/print-darkness.test");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(FinalState(id), "completed");
+    EXPECT_EQ(ToHex(NextJobBytes()), ToHex("\x1b@\x12#" + std::string(1, c.density) + "x\n" + kCut))
+        << c.darkness;
+  }
+  ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
+                  Quote(dir_ / "narrow")).status, 0);
+  for (const auto& [width, bytes] : {std::pair{5785, 48}, std::pair{8000, 72}}) {
+    const int id = PrintJob(dir_ / "narrow.png", "image/png",
+                            "-d darkness=0 -d width=" + std::to_string(width) + " -d length=15000",
+                            SOURCE_DIR "/tests/printer_app/print-darkness.test");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(FinalState(id), "completed") << width;
+    const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+    EXPECT_EQ(printed.widthBytes, bytes) << width;
+    EXPECT_GT(printed.bands, 0) << width;
+  }
 }
 
 // ipptool's IPP Everywhere suite, judged by its [FAIL] lines: its exit status counts only the top

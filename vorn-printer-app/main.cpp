@@ -21,7 +21,8 @@ pappl_loglevel_t LogLevel(const char* word) {
 }
 
 // The system from the standard -o options: server-name (the address to listen on, all when not
-// given), server-port, spool-directory, log-file, log-level, and server-options=no-tls.
+// given), server-port, spool-directory, log-file, log-level, and server-options=no-tls. The
+// private server that a subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   const char* port = cupsGetOption("server-port", count, options);
   const char* spool = cupsGetOption("spool-directory", count, options);
@@ -36,7 +37,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
       "_print,_universal", spool, log ? log : "-",
       LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
-  papplSystemAddListeners(system, host);
+  if (cupsGetOption("private-server", count, options) == nullptr) papplSystemAddListeners(system, host);
   papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, nullptr, FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);

@@ -2,6 +2,8 @@
 // the filters' raster encoder and printer commands.
 #include <pappl/pappl.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -43,7 +45,10 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   static std::string state;
-  state = std::string(spool ? spool : "/var/lib") + "/" + kName + ".state";
+  const char* home = getenv("HOME");
+  const std::string folder = spool ? spool : getuid() == 0 ? "/var/lib" : home ? home : "/tmp";
+  state = folder + "/" + (spool || getuid() == 0 ? "" : ".") + kName + ".state";
+  SetSelfTestPageFolder(folder.c_str());
   papplSystemLoadState(system, state.c_str());
   papplSystemSetSaveCallback(
       system,

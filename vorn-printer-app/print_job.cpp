@@ -161,8 +161,17 @@ void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, con
   papplPrinterCloseDevice(printer);
 }
 
-const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size) {
-  if (papplPrinterGetPath(printer, "selftest.bin", buffer, size) == nullptr) return nullptr;
+namespace {
+char selfTestFolder[1024] = "/tmp";
+}
+
+void SetSelfTestPageFolder(const char* folder) {
+  snprintf(selfTestFolder, sizeof selfTestFolder, "%s", folder);
+}
+
+// PAPPL prints the file it is given: one that holds DC2 T, typed as ESC/POS, framed and cut.
+const char* SelfTestPage(pappl_printer_t*, char* buffer, size_t size) {
+  snprintf(buffer, size, "%s/vorn-printer-app.selftest", selfTestFolder);
   FILE* file = fopen(buffer, "wb");
   if (file == nullptr) return nullptr;
   fwrite(kSelfTestPage, 1, sizeof kSelfTestPage, file);

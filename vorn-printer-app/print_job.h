@@ -26,5 +26,7 @@ void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t acti
 // The web interface's test page: the printer's own self-test (DC2 T), which shows its firmware,
 // interface and code pages; the raster path is what every image job exercises already.
 const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size);
+// Where the self-test page's file is kept: the folder of the app's state.
+void SetSelfTestPageFolder(const char* folder);
 // Recognises ESC/POS streams, which PAPPL's own typing does not know.
 const char* TypeDocument(const unsigned char* header, size_t length, void* data);

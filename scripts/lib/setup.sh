@@ -4,8 +4,8 @@
 # cups-filters renders PDF and images as raster; libpappl-dev builds the printer application).
 PACKAGES=(cmake g++ make pkg-config libcups2-dev libpng-dev libpappl-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
-# ipptool and Chromium (the printer application's web page).
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium)
+# ipptool, Chromium and curl (the printer application's web page).
+TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl)
 # To benchmark: callgrind, wall times, peak memory, write calls.
 BENCH_PACKAGES=(valgrind hyperfine time strace)
 

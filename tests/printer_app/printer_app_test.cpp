@@ -414,6 +414,28 @@ TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsState) {
   EXPECT_NE(page.output.find("Vorn Thermal Receipt Printer, 80 mm"), std::string::npos) << page.output;
 }
 
+// The printer page's buttons, as a browser posts them: the test page is the printer's own self-test
+// (DC2 T) in the text frame; Identify Printer prints the message and cuts.
+TEST_F(PrinterApp, WebInterfaceTestPageAndIdentify) {
+  const std::string page = "http://localhost:" + std::to_string(port_) + "/receipt/";
+  const std::string cookies = Quote(dir_ / "cookies");
+  const std::string form = Shell("curl -s -c " + cookies + " " + Quote(page)).output;
+  const std::string marker = "name=\"session\" value=\"";
+  const size_t at = form.find(marker);
+  ASSERT_NE(at, std::string::npos) << form;
+  const std::string session = form.substr(at + marker.size(), form.find('"', at + marker.size()) - at - marker.size());
+  const auto press = [&](const std::string& action) {
+    return Shell("curl -s -b " + cookies + " -d " + Quote("session=" + session + "&action=" + action) +
+                 " " + Quote(page)).output;
+  };
+  EXPECT_NE(press("print-test-page").find("Test page printed."), std::string::npos);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "\x12T" + kCut));
+  press("identify-printer");
+  const std::string identified = NextJobBytes();
+  EXPECT_EQ(ToHex(identified.substr(0, 2)), "1B 40");
+  EXPECT_EQ(ToHex(identified.substr(identified.size() - 5)), ToHex("\n" + kCut)) << identified;
+}
+
 TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
   const struct {
     const char* paper;

@@ -8,15 +8,14 @@ namespace {
 constexpr char kCodePageKey[] = "CodePage=";
 
 constexpr CodePage kCodePages[] = {
-    {"PC437", 0, "CP437"},     // USA
-    {"PC850", 2, "CP850"},     // Multilingual
-    {"PC860", 3, "CP860"},     // Portuguese
-    {"PC863", 4, "CP863"},     // Canadian-French
-    {"PC865", 5, "CP865"},     // Nordic
-    {"WPC1252", 16, "CP1252"},
-    {"PC866", 17, "CP866"},    // Cyrillic
-    {"PC852", 18, "CP852"},    // Latin 2
-    {"PC858", 19, "CP858"},    // PC850 with the euro sign
+    {"PC437", 0, "CP437"},                              // USA
+    {"PC850", 2, "CP850"},                              // Multilingual
+    {"PC860", 3, "CP860"},                              // Portuguese
+    {"PC863", 4, "CP863"},                              // Canadian-French
+    {"PC865", 5, "CP865"},                              // Nordic
+    {"WPC1252", 16, "CP1252"}, {"PC866", 17, "CP866"},  // Cyrillic
+    {"PC852", 18, "CP852"},                             // Latin 2
+    {"PC858", 19, "CP858"},                             // PC850 with the euro sign
 };
 
 }  // namespace

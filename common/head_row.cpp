@@ -24,8 +24,8 @@ struct DitherRows {
   constexpr DitherRows() : threshold{} {
     for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++)
-        threshold[y][x] = static_cast<uint8_t>(
-            kWhiteUpTo + (kBayer[y][x] * (kBlackFrom - kWhiteUpTo) + 32) / 64);
+        threshold[y][x] =
+            static_cast<uint8_t>(kWhiteUpTo + (kBayer[y][x] * (kBlackFrom - kWhiteUpTo) + 32) / 64);
   }
 };
 constexpr DitherRows kDither;
@@ -54,11 +54,13 @@ void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {
   if (span.source % 8 == 0 && span.head % 8 == 0) {
     memcpy(head + span.head / 8, row + span.source / 8, span.length / 8);
     for (int i = span.length & ~7; i < span.length; i++)
-      if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7))) SetDot(head, span.head + i);
+      if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7)))
+        SetDot(head, span.head + i);
     return;
   }
   for (int i = 0; i < span.length; i++)
-    if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7))) SetDot(head, span.head + i);
+    if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7)))
+      SetDot(head, span.head + i);
 }
 
 void GreyRowToHead(const uint8_t* row, int width, bool zeroIsBlack, long y, int headDots,

@@ -54,13 +54,11 @@ struct QueueDefault {
   const char* named;   // the job names it when its options hold this
 };
 
-constexpr QueueDefault kQueueDefaults[] = {{"cupsDarkness", "cupsDarkness="},
-                                           {"Cut", "CutMedia"},
-                                           {"PageLength", "PageLength"},
-                                           {"Bands", "Bands"},
-                                           {"CashDrawer", "CashDrawer"},
-                                           {"DrawerPin", "DrawerPin"},
-                                           {"CodePage", "CodePage="}};
+constexpr QueueDefault kQueueDefaults[] = {
+    {"cupsDarkness", "cupsDarkness="}, {"Cut", "CutMedia"},
+    {"PageLength", "PageLength"},      {"Bands", "Bands"},
+    {"CashDrawer", "CashDrawer"},      {"DrawerPin", "DrawerPin"},
+    {"CodePage", "CodePage="}};
 constexpr size_t kDefaultsRoom = 512;  // " option=choice" for each; PPD choices are at most 40
 
 void AppendQueueDefaults(char* options, const char* ppdPath) {

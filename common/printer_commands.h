@@ -49,8 +49,8 @@ inline void WriteDrawerPulse(const PrinterSink& sink, unsigned char pin) {
 // ESC J n, as many as it takes
 inline void WriteFeed(const PrinterSink& sink, long dots) {
   for (; dots > 0; dots -= kMaxFeedDots) {
-    const unsigned char command[] = {0x1B, 0x4A,
-                                     static_cast<unsigned char>(dots > kMaxFeedDots ? kMaxFeedDots : dots)};
+    const unsigned char command[] = {
+        0x1B, 0x4A, static_cast<unsigned char>(dots > kMaxFeedDots ? kMaxFeedDots : dots)};
     WriteCommand(sink, command);
   }
 }

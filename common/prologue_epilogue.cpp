@@ -50,8 +50,10 @@ void Setup(const char* options) {
 
 // A cancelled sale must not open the till: after printing, only an uncancelled job opens it.
 void OpenDrawerIfAsked(const char* options, DrawerMoment moment) {
-  const char* word = moment == DrawerMoment::BeforePrinting ? "CashDrawerBefore" : "CashDrawerAfter";
-  if (strstr(options, word) == nullptr || (moment == DrawerMoment::AfterPrinting && Canceled)) return;
+  const char* word =
+      moment == DrawerMoment::BeforePrinting ? "CashDrawerBefore" : "CashDrawerAfter";
+  if (strstr(options, word) == nullptr || (moment == DrawerMoment::AfterPrinting && Canceled))
+    return;
   WriteDrawerPulse(kPrinterStream, strstr(options, "DrawerPin5") != nullptr ? 1 : 0);
   fflush(stdout);
 }

@@ -48,8 +48,9 @@ void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
     WriteFeed(encoder.sink, encoder.blankRows);
   encoder.blankRows = 0;
   encoder.inked = true;
-  memcpy(encoder.band + kRasterBandHeaderSize + static_cast<size_t>(encoder.rows) * encoder.rowBytes,
-         dots, encoder.rowBytes);
+  memcpy(
+      encoder.band + kRasterBandHeaderSize + static_cast<size_t>(encoder.rows) * encoder.rowBytes,
+      dots, encoder.rowBytes);
   if (++encoder.rows == encoder.bandRows) SendBand(encoder);
 }
 

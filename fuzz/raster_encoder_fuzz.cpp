@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const PrintedRaster decoded = DecodePrintedRaster(printed);
   if (!decoded.error.empty()) Mismatch(decoded.error.c_str());
   if (decoded.rows != model) Mismatch("rows differ from the input's");
-  if (decoded.tallestBand > (shortBands ? kShortBandRows : kLongBandRows)) Mismatch("band too tall");
+  if (decoded.tallestBand > (shortBands ? kShortBandRows : kLongBandRows))
+    Mismatch("band too tall");
   return 0;
 }

@@ -15,7 +15,8 @@ bool AreMessageLines(const std::string& messages) {
     const size_t end = messages.find('\n', at);
     if (end == std::string::npos) return false;
     const std::string line = messages.substr(at, end - at);
-    if (line.rfind("PAGE: ", 0) != 0 && line.rfind("INFO: ", 0) != 0 && line.rfind("ERROR: ", 0) != 0)
+    if (line.rfind("PAGE: ", 0) != 0 && line.rfind("INFO: ", 0) != 0 &&
+        line.rfind("ERROR: ", 0) != 0)
       return false;
     at = end + 1;
   }

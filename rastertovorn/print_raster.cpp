@@ -18,10 +18,10 @@ constexpr unsigned kMaxBytesPerLine = 1 << 16;
 enum class PageEnd { Whole, Canceled, Truncated };
 
 const char* ColorSpaceName(unsigned space) {
-  static const char* const kNames[] = {"W",     "RGB",    "RGBA",   "K",     "CMY",    "YMC",
-                                       "CMYK",  "YMCK",   "KCMY",   "KCMYcm", "GMCK",   "GMCS",
-                                       "WHITE", "GOLD",   "SILVER", "CIEXYZ", "CIELab", "RGBW",
-                                       "SW",    "SRGB",   "ADOBERGB"};
+  static const char* const kNames[] = {"W",     "RGB",  "RGBA",    "K",      "CMY",    "YMC",
+                                       "CMYK",  "YMCK", "KCMY",    "KCMYcm", "GMCK",   "GMCS",
+                                       "WHITE", "GOLD", "SILVER",  "CIEXYZ", "CIELab", "RGBW",
+                                       "SW",    "SRGB", "ADOBERGB"};
   return space < sizeof kNames / sizeof kNames[0] ? kNames[space] : "other";
 }
 

@@ -32,7 +32,10 @@ void MoveTo(int from, int to) {
   err = fcntl(err, F_DUPFD, high);
   if (back >= 0) back = fcntl(back, F_DUPFD, high);
   const int null = fcntl(open("/dev/null", O_RDWR), F_DUPFD, high);
-  MoveTo(call.standardInput.empty() ? null : fcntl(open(call.standardInput.c_str(), O_RDONLY), F_DUPFD, high), 0);
+  MoveTo(call.standardInput.empty()
+             ? null
+             : fcntl(open(call.standardInput.c_str(), O_RDONLY), F_DUPFD, high),
+         0);
   if (call.printerClosed)
     close(1);
   else

@@ -51,7 +51,7 @@ class RunningFilter {
   bool AwaitSyscall(const std::vector<long>& numbers, const std::string& fdPath = "");
   void ClosePrinterStream();   // the printer goes away
   void ResumePrinterStream();  // a stalled printer starts taking bytes again
-  FilterResult Finish();      // everything up to the filter's exit
+  FilterResult Finish();       // everything up to the filter's exit
 
  private:
   bool Pump(int timeoutMs);  // reads what is there; false once both channels are at their end

@@ -59,7 +59,8 @@ TEST(JobOptions, QueueDefaultsApplyWhereTheJobIsSilent) {
       {"Dark", "noCutMedia", "Cut=CutMedia", "1B 40 12 23 10" + kCut},
       {"High", "CutMedia", "cupsDarkness=Light Cut=noCutMedia", "1B 40 12 23 04"},
       {"VeryLight", "CutMedia", "media=80x297mm", "1B 40 12 23 00" + kCut},
-      {"Light", "noCutMedia", "document-name-supplied=cupsDarkness=High\\ CutMedia", "1B 40 12 23 04"},
+      {"Light", "noCutMedia", "document-name-supplied=cupsDarkness=High\\ CutMedia",
+       "1B 40 12 23 04"},
   };
   for (const auto& c : cases) {
     TempPath ppd;

@@ -51,7 +51,8 @@ TEST(CashDrawer, PulseBeforeOrAfterPrintingButNeverAfterACancel) {
       {"CashDrawer=CashDrawerAfter Cut=CutMedia", true, "BEFORER" + kCut},
       {"CashDrawer=CashDrawerAfter", true, "BEFORER"},
       {"CashDrawer=CashDrawerBefore DrawerPin=DrawerPin5", false, kPin5 + "BEFOREREST"},
-      {"CashDrawer=CashDrawerAfter DrawerPin=DrawerPin2 CutMedia", false, "BEFOREREST" + kPin2 + kCut},
+      {"CashDrawer=CashDrawerAfter DrawerPin=DrawerPin2 CutMedia", false,
+       "BEFOREREST" + kPin2 + kCut},
   };
   for (const auto& c : cases) {
     const bool before = c.options.find("CashDrawerBefore") != std::string::npos;
@@ -63,7 +64,8 @@ TEST(CashDrawer, PulseBeforeOrAfterPrintingButNeverAfterACancel) {
 
 // How a POS system opens the till without printing: an empty job with the option.
 TEST(CashDrawer, AnEmptyJobOnlyOpensTheDrawer) {
-  for (const char* options : {"CashDrawer=CashDrawerBefore Cut=noCutMedia", "CashDrawer=CashDrawerAfter"}) {
+  for (const char* options :
+       {"CashDrawer=CashDrawerBefore Cut=noCutMedia", "CashDrawer=CashDrawerAfter"}) {
     const FilterResult run = RunFilterOn("", {.program = "texttovorn", .options = options});
     EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@" + kPin2)) << options;
   }
@@ -71,21 +73,27 @@ TEST(CashDrawer, AnEmptyJobOnlyOpensTheDrawer) {
 
 TEST(CashDrawer, RasterJobsOpenItTooAndCommandFilesNever) {
   const std::string stream = RasterStream({{.height = 1, .rows = {Row(72, '\xff')}}});
-  const std::string band = "\x1dv0" + std::string(1, '\0') + "\x48" + std::string(1, '\0') + "\x01" +
-                           std::string(1, '\0') + Row(72, '\xff');
-  EXPECT_EQ(ToHex(RunFilterOn(stream, {.program = "rastertovorn", .options = "CashDrawer=CashDrawerAfter CutMedia"}).printer),
+  const std::string band = "\x1dv0" + std::string(1, '\0') + "\x48" + std::string(1, '\0') +
+                           "\x01" + std::string(1, '\0') + Row(72, '\xff');
+  EXPECT_EQ(ToHex(RunFilterOn(stream, {.program = "rastertovorn",
+                                       .options = "CashDrawer=CashDrawerAfter CutMedia"})
+                      .printer),
             ToHex("\x1b@" + band + kPin2 + kCut));
-  EXPECT_EQ(ToHex(RunFilterOn(stream, {.program = "rastertovorn", .options = "CashDrawer=CashDrawerBefore"}).printer),
+  EXPECT_EQ(ToHex(RunFilterOn(stream,
+                              {.program = "rastertovorn", .options = "CashDrawer=CashDrawerBefore"})
+                      .printer),
             ToHex("\x1b@" + kPin2 + band));
-  EXPECT_EQ(ToHex(RunFilterOn("Clean\n", {.program = "commandtovorn",
-                                          .options = "CashDrawer=CashDrawerBefore CashDrawer=CashDrawerAfter"})
+  EXPECT_EQ(ToHex(RunFilterOn("Clean\n",
+                              {.program = "commandtovorn",
+                               .options = "CashDrawer=CashDrawerBefore CashDrawer=CashDrawerAfter"})
                       .printer),
             "1B 40 1B 40");
 }
 
 TEST(CashDrawer, CopiesOpenItOnce) {
   const FilterResult run = RunFilterOn(
-      "x", {.program = "texttovorn", .options = "CashDrawer=CashDrawerAfter CutMedia", .copies = "2"});
+      "x",
+      {.program = "texttovorn", .options = "CashDrawer=CashDrawerAfter CutMedia", .copies = "2"});
   EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@x" + kCut + "x" + kPin2 + kCut));
 }
 
@@ -99,15 +107,16 @@ TEST(CodePage, UtfEightBecomesTheTablesBytes) {
     char table;
     std::string text, printed;  // the last character of each text is one the table lacks
   } cases[] = {
-      {"PC437", 0, "éüñ€", "\x82\x81\xa4?"},    {"PC850", 2, "éØ€", "\x82\x9d?"},
-      {"PC860", 3, "ãõ€", "\x84\x94?"},        {"PC863", 4, "éè€", "\x82\x8a?"},
-      {"PC865", 5, "øå€", "\x9b\x86?"},        {"WPC1252", 16, "€éΩ", "\x80\xe9?"},
-      {"PC866", 17, "Дяé", "\x84\xef?"},       {"PC852", 18, "łő€", "\x88\x8b?"},
+      {"PC437", 0, "éüñ€", "\x82\x81\xa4?"}, {"PC850", 2, "éØ€", "\x82\x9d?"},
+      {"PC860", 3, "ãõ€", "\x84\x94?"},      {"PC863", 4, "éè€", "\x82\x8a?"},
+      {"PC865", 5, "øå€", "\x9b\x86?"},      {"WPC1252", 16, "€éΩ", "\x80\xe9?"},
+      {"PC866", 17, "Дяé", "\x84\xef?"},     {"PC852", 18, "łő€", "\x88\x8b?"},
       {"PC858", 19, "€éΩ", "\xd5\x82?"},
   };
   for (const auto& c : cases) {
     const FilterResult run = PrintText("A " + c.text + "\n", std::string("CodePage=") + c.page);
-    EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@\x1bt" + std::string(1, c.table) + "A " + c.printed + "\n"))
+    EXPECT_EQ(ToHex(run.printer),
+              ToHex("\x1b@\x1bt" + std::string(1, c.table) + "A " + c.printed + "\n"))
         << c.page;
   }
 }
@@ -117,17 +126,42 @@ TEST(CodePage, CommandsAndInvalidBytesPassAsSent) {
     const char* name;
     std::string text, printed;
   } cases[] = {
-      {"ESC/POS inside text", "\x1b" "E\x01" "Café\x1b" "E\x00\x1d" "V\x42\x00", "\x1b" "E\x01" "Caf\x82\x1b" "E\x00\x1d" "V\x42\x00"},
-      {"a lone continuation byte", "a\x80" "b", "a\x80" "b"},
-      {"a lead byte without its continuation", "\xc3" "A\xc3", "\xc3" "A\xc3"},
-      {"a truncated three-byte sequence", "\xe2\x82" "x", "\xe2\x82" "x"},
+      {"ESC/POS inside text",
+       "\x1b"
+       "E\x01"
+       "Café\x1b"
+       "E\x00\x1d"
+       "V\x42\x00",
+       "\x1b"
+       "E\x01"
+       "Caf\x82\x1b"
+       "E\x00\x1d"
+       "V\x42\x00"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "a\x80"
+       "b"},
+      {"a lead byte without its continuation",
+       "\xc3"
+       "A\xc3",
+       "\xc3"
+       "A\xc3"},
+      {"a truncated three-byte sequence",
+       "\xe2\x82"
+       "x",
+       "\xe2\x82"
+       "x"},
       {"an overlong form", "\xc0\xaf\xe0\x80\xaf", "\xc0\xaf\xe0\x80\xaf"},
       {"a surrogate", "\xed\xa0\x80", "\xed\xa0\x80"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},
-      {"a raster byte pattern", std::string("\x1dv0\0\x01\0\x01\0\xc3\xa9", 10), std::string("\x1dv0\0\x01\0\x01\0\x82", 9)},
+      {"a raster byte pattern", std::string("\x1dv0\0\x01\0\x01\0\xc3\xa9", 10),
+       std::string("\x1dv0\0\x01\0\x01\0\x82", 9)},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ToHex(PrintText(c.text, "CodePage=PC850").printer), ToHex("\x1b@\x1bt\x02" + c.printed)) << c.name;
+    EXPECT_EQ(ToHex(PrintText(c.text, "CodePage=PC850").printer),
+              ToHex("\x1b@\x1bt\x02" + c.printed))
+        << c.name;
 }
 
 TEST(CodePage, AsSentIsByteForByte) {
@@ -142,24 +176,34 @@ TEST(CodePage, AsSentIsByteForByte) {
 TEST(CodePage, ACharacterSplitAcrossReadsConverts) {
   TempPath job;
   job.MakeFifo();
-  RunningFilter filter({.program = "texttovorn", .options = "CodePage=PC858", .jobFile = job.path()});
+  RunningFilter filter(
+      {.program = "texttovorn", .options = "CodePage=PC858", .jobFile = job.path()});
   const int writer = open(job.path().c_str(), O_WRONLY);
   ASSERT_GE(writer, 0);
   ASSERT_TRUE(filter.AwaitPrinterBytes(5));
   ASSERT_EQ(write(writer, "1\xe2\x82", 3), 3);
   ASSERT_TRUE(AwaitPipeEmpty(writer));
   ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
-  ASSERT_EQ(write(writer, "\xac" "2", 2), 2);
+  ASSERT_EQ(write(writer,
+                  "\xac"
+                  "2",
+                  2),
+            2);
   close(writer);
-  EXPECT_EQ(ToHex(filter.Finish().printer), ToHex("\x1b@\x1bt\x13" "1\xd5" "2"));
+  EXPECT_EQ(ToHex(filter.Finish().printer), ToHex("\x1b@\x1bt\x13"
+                                                  "1\xd5"
+                                                  "2"));
 }
 
 TEST(CodePage, CopiesAndGzipConvertEachCopy) {
   TempPath job;
   job.WriteGzip("Thé\n");
-  const FilterResult run = RunFilter(
-      {.program = "texttovorn", .options = "CodePage=PC437 CutMedia", .jobFile = job.path(), .copies = "2"});
-  EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@\x1bt" + std::string(1, '\0') + "Th\x82\n" + kCut + "Th\x82\n" + kCut));
+  const FilterResult run = RunFilter({.program = "texttovorn",
+                                      .options = "CodePage=PC437 CutMedia",
+                                      .jobFile = job.path(),
+                                      .copies = "2"});
+  EXPECT_EQ(ToHex(run.printer),
+            ToHex("\x1b@\x1bt" + std::string(1, '\0') + "Th\x82\n" + kCut + "Th\x82\n" + kCut));
 }
 
 }  // namespace

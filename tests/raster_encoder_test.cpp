@@ -1,11 +1,12 @@
 // The raster encoder and the head rows, in process: rows in, printer bytes out.
+#include "raster_encoder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "filter_runner.h"
-#include "raster_encoder.h"
 #include "raster_stream.h"
 
 namespace {
@@ -17,7 +18,8 @@ struct Captured {
 
 PrinterSink CaptureTo(Captured& captured) {
   return {[](void* context, const unsigned char* bytes, size_t length) {
-            static_cast<Captured*>(context)->bytes.append(reinterpret_cast<const char*>(bytes), length);
+            static_cast<Captured*>(context)->bytes.append(reinterpret_cast<const char*>(bytes),
+                                                          length);
           },
           [](void* context) {
             auto* c = static_cast<Captured*>(context);
@@ -63,7 +65,8 @@ TEST(RasterEncoder, BlankPaperAndBlankRuns) {
     std::string printer;
   } cases[] = {
       {"one row", {kInk}, false, Band({kInk})},
-      {"blank top and end left out", Join({Rows(40, ""), {kInk}, Rows(500, "")}), false, Band({kInk})},
+      {"blank top and end left out", Join({Rows(40, ""), {kInk}, Rows(500, "")}), false,
+       Band({kInk})},
       {"blank run fed", Join({{kInk}, Rows(300, ""), {kInk}}), false,
        Band({kInk}) + Feed(300) + Band({kInk})},
       {"a run of exactly 255", Join({{kInk}, Rows(255, ""), {kInk}}), false,
@@ -115,7 +118,7 @@ std::string BitsToHead(const std::string& row, int width, int headDots) {
 TEST(HeadRow, RowsAreCentredOnTheHead) {
   // 639 dots, the full 80 mm width: 31 dots off the left, 32 off the right.
   std::string wide(80, '\0');
-  wide[31 / 8] = static_cast<char>(0x80 >> (31 % 8));  // dot 31: the head's first
+  wide[31 / 8] = static_cast<char>(0x80 >> (31 % 8));     // dot 31: the head's first
   wide[606 / 8] |= static_cast<char>(0x80 >> (606 % 8));  // dot 606: the head's last
   wide[30 / 8] |= static_cast<char>(0x80 >> (30 % 8));    // dot 30: cropped
   std::string expected(72, '\0');
@@ -165,9 +168,8 @@ TEST(HeadRow, GreyIsThresholdedNearBlackAndWhiteAndDitheredBetween) {
     bool zeroIsBlack;
     int dots;
   } exact[] = {
-      {0, true, all},     {255, true, 0},   {0, false, 0},    {255, false, all},
-      {10, true, all},    {20, true, all},  {235, true, 0},   {245, true, 0},
-      {230, false, all},  {25, false, 0},
+      {0, true, all},  {255, true, 0}, {0, false, 0},  {255, false, all}, {10, true, all},
+      {20, true, all}, {235, true, 0}, {245, true, 0}, {230, false, all}, {25, false, 0},
   };
   for (const auto& c : exact)
     EXPECT_EQ(DotsForGrey(c.level, c.zeroIsBlack), c.dots) << int(c.level) << " " << c.zeroIsBlack;

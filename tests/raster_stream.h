@@ -9,8 +9,8 @@
 
 struct RasterPage {
   unsigned width = 576, height = 1;
-  unsigned bits = 1;       // per pixel
-  unsigned colors = 1;     // colours per pixel, chunked
+  unsigned bits = 1;    // per pixel
+  unsigned colors = 1;  // colours per pixel, chunked
   cups_cspace_t space = CUPS_CSPACE_K;
   cups_order_t order = CUPS_ORDER_CHUNKED;
   float widthPoints = 226.77f;    // the 80 mm roll
@@ -35,6 +35,7 @@ inline std::string Band(const std::vector<std::string>& rows) {
 
 inline std::string Feed(int dots) {
   std::string feed;
-  for (; dots > 0; dots -= 255) feed += "\x1bJ" + std::string(1, static_cast<char>(dots > 255 ? 255 : dots));
+  for (; dots > 0; dots -= 255)
+    feed += "\x1bJ" + std::string(1, static_cast<char>(dots > 255 ? 255 : dots));
   return feed;
 }

@@ -36,10 +36,10 @@ const std::string kBlank = Row(72, '\0');
 TEST(RasterFilter, OneBitPageBecomesBandsAndFeeds) {
   const std::vector<std::string> rows = {kBlank, kBlank, kInk, kBlank, kInk, kInk, kBlank};
   for (bool compressed : {false, true}) {
-    const FilterResult run = PrintRaster(RasterStream({OneBitPage(rows)}, compressed),
-                                         "cupsDarkness=Dark Cut=CutMedia");
-    EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + "\x12#\x10" + Band({kInk}) + Feed(1) +
-                                        Band({kInk, kInk}) + kCut))
+    const FilterResult run =
+        PrintRaster(RasterStream({OneBitPage(rows)}, compressed), "cupsDarkness=Dark Cut=CutMedia");
+    EXPECT_EQ(ToHex(run.printer),
+              ToHex(kPrologue + "\x12#\x10" + Band({kInk}) + Feed(1) + Band({kInk, kInk}) + kCut))
         << compressed;
     EXPECT_EQ(run.messages, "PAGE: 1 1\n" + kCompleted);
     EXPECT_EQ(run.exitStatus, 0);
@@ -72,8 +72,9 @@ TEST(RasterFilter, WrongArgumentsAndMissingFile) {
 }
 
 TEST(RasterFilter, NoValidPageIsAnErrorWithoutAPrinterByte) {
-  for (const std::string& stream : {std::string(), std::string("RaS2"), std::string(2000, 'x'),
-                                    RasterStream({}), RasterStream({OneBitPage({})}).substr(0, 100)}) {
+  for (const std::string& stream :
+       {std::string(), std::string("RaS2"), std::string(2000, 'x'), RasterStream({}),
+        RasterStream({OneBitPage({})}).substr(0, 100)}) {
     const FilterResult run = PrintRaster(stream, "CutMedia");
     EXPECT_EQ(run.printer, "") << stream.size();
     EXPECT_EQ(run.messages, "ERROR: No raster page in the job!\n") << stream.size();
@@ -140,9 +141,10 @@ TEST(RasterFilter, OverflowingWidthIsUnsupported) {
 
 // Cut off inside a page: what was read prints, its band whole, the cut follows, then the error.
 TEST(RasterFilter, StreamCutOffInsideAPagePrintsWhatWasRead) {
-  const FilterResult run = PrintRaster(RasterStream({OneBitPage({kInk, kInk, kBlank, kInk}, 500)}),
-                                       "Cut=CutMedia");
-  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band({kInk, kInk}) + Feed(1) + Band({kInk}) + kCut));
+  const FilterResult run =
+      PrintRaster(RasterStream({OneBitPage({kInk, kInk, kBlank, kInk}, 500)}), "Cut=CutMedia");
+  EXPECT_EQ(ToHex(run.printer),
+            ToHex(kPrologue + Band({kInk, kInk}) + Feed(1) + Band({kInk}) + kCut));
   EXPECT_EQ(run.messages, "PAGE: 1 1\nERROR: The raster data ends inside page 1!\n");
   EXPECT_EQ(run.exitStatus, 1);
 }
@@ -194,7 +196,8 @@ TEST(RasterFilter, GreyPagesPrintBlackAndWhiteExactly) {
   const struct {
     cups_cspace_t space;
     char black, white;
-  } spaces[] = {{CUPS_CSPACE_W, '\x00', '\xff'}, {CUPS_CSPACE_SW, '\x00', '\xff'},
+  } spaces[] = {{CUPS_CSPACE_W, '\x00', '\xff'},
+                {CUPS_CSPACE_SW, '\x00', '\xff'},
                 {CUPS_CSPACE_K, '\xff', '\x00'}};
   for (const auto& s : spaces) {
     RasterPage page;

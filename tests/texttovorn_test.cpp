@@ -75,7 +75,7 @@ TEST(TextFilter, CopiesRepeatTheContentEachCutOff) {
     int printed;
     bool cut;
   } cases[] = {
-      {"1", "", 1, false}, {"2", "", 2, false},        {"3", "", 3, false},
+      {"1", "", 1, false},        {"2", "", 2, false},        {"3", "", 3, false},
       {"1", "CutMedia", 1, true}, {"2", "CutMedia", 2, true}, {"3", "CutMedia", 3, true},
       {"0", "CutMedia", 1, true}, {"-2", "", 1, false},       {"two", "", 1, false},
       {"", "", 1, false},         {"2x", "", 1, false},
@@ -83,8 +83,8 @@ TEST(TextFilter, CopiesRepeatTheContentEachCutOff) {
   for (const auto& c : cases) {
     std::string expected = "\x1b@";
     for (int i = 0; i < c.printed; i++) expected += "Total 7.00\n" + (c.cut ? kCut : "");
-    const FilterResult run =
-        RunFilterOn("Total 7.00\n", {.program = "texttovorn", .options = c.options, .copies = c.copies});
+    const FilterResult run = RunFilterOn(
+        "Total 7.00\n", {.program = "texttovorn", .options = c.options, .copies = c.copies});
     EXPECT_EQ(ToHex(run.printer), ToHex(expected)) << c.copies << " " << c.options;
     EXPECT_EQ(run.messages, "INFO: Printing Completed!\n");
   }
@@ -95,8 +95,8 @@ TEST(TextFilter, CopiesOfAGzipJobAreEachWhole) {
   std::string text;
   for (int i = 0; text.size() < 100000; i++) text += "line " + std::to_string(i) + "\n";
   job.WriteGzip(text);
-  const FilterResult run =
-      RunFilter({.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(), .copies = "2"});
+  const FilterResult run = RunFilter(
+      {.program = "texttovorn", .options = "CutMedia", .jobFile = job.path(), .copies = "2"});
   EXPECT_TRUE(run.printer == "\x1b@" + text + kCut + text + kCut) << run.printer.size();
 }
 

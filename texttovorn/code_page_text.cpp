@@ -21,10 +21,14 @@ int SequenceLength(unsigned char lead) {
 bool Continues(const CodePageText& text, unsigned char byte) {
   if (text.have == 1) {
     switch (text.pending[0]) {
-      case 0xE0: return byte >= 0xA0 && byte <= 0xBF;
-      case 0xED: return byte >= 0x80 && byte <= 0x9F;
-      case 0xF0: return byte >= 0x90 && byte <= 0xBF;
-      case 0xF4: return byte >= 0x80 && byte <= 0x8F;
+      case 0xE0:
+        return byte >= 0xA0 && byte <= 0xBF;
+      case 0xED:
+        return byte >= 0x80 && byte <= 0x9F;
+      case 0xF0:
+        return byte >= 0x90 && byte <= 0xBF;
+      case 0xF4:
+        return byte >= 0x80 && byte <= 0x8F;
     }
   }
   return byte >= 0x80 && byte <= 0xBF;
@@ -43,7 +47,8 @@ unsigned char Converted(CodePageText& text) {
   char out[8];
   char* at = out;
   size_t outLeft = sizeof out;
-  if (iconv(text.converter, &in, &inLeft, &at, &outLeft) == static_cast<size_t>(-1) || at != out + 1) {
+  if (iconv(text.converter, &in, &inLeft, &at, &outLeft) == static_cast<size_t>(-1) ||
+      at != out + 1) {
     iconv(text.converter, nullptr, nullptr, nullptr, nullptr);
     return '?';
   }

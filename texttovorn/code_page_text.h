@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <cstdint>
-
 #include <cstdio>
 
 #include "code_pages.h"

@@ -78,8 +78,7 @@ size_t ListBand(const unsigned char* at, size_t left) {
   const size_t length = 8 + static_cast<size_t>(widthBytes) * height;
   PrintHex(at, 4);
   printf("GS v 0 %d %d %d %d: raster band, %d x %d dots%s\n", at[4], at[5], at[6], at[7],
-         widthBytes * 8, height,
-         length > left ? ", cut short" : "");
+         widthBytes * 8, height, length > left ? ", cut short" : "");
   return length > left ? left : length;
 }
 
@@ -109,7 +108,6 @@ size_t ListOne(const unsigned char* at, size_t left) {
   return 1;
 }
 
-
 // Black dots on white, one pixel a dot; fed rows are white.
 bool WritePng(const char* path, const PrintedRaster& raster) {
   FILE* out = fopen(path, "wb");
@@ -129,7 +127,8 @@ bool WritePng(const char* path, const PrintedRaster& raster) {
   std::string line;
   for (int y = 0; y < height; y++) {
     line.assign(width / 8 + 1, '\0');
-    if (y < static_cast<int>(raster.rows.size())) line.replace(0, raster.rows[y].size(), raster.rows[y]);
+    if (y < static_cast<int>(raster.rows.size()))
+      line.replace(0, raster.rows[y].size(), raster.rows[y]);
     for (char& byte : line) byte = static_cast<char>(~byte);  // PNG grey: 0 is black
     png_write_row(png, reinterpret_cast<png_const_bytep>(line.data()));
   }

@@ -2,7 +2,8 @@
 // records what each connection sends, and answers DLE EOT requests with the paper state that the
 // file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer).
 //   fake-network-printer FOLDER   listens on a free port, written to FOLDER/port
-//                                 -> FOLDER/connection-N.bin, complete once FOLDER/connection-N.done exists
+//                                 -> FOLDER/connection-N.bin, complete once
+//                                 FOLDER/connection-N.done exists
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>

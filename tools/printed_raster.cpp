@@ -12,7 +12,7 @@ struct Skip {
   size_t length;  // the whole command
 };
 
-constexpr Skip kSkipped[] = {{"\x1b@", 2}, {"\x12#", 3}, {"\x12T", 2}, {"\x1dVB", 4},
+constexpr Skip kSkipped[] = {{"\x1b@", 2},  {"\x12#", 3},    {"\x12T", 2}, {"\x1dVB", 4},
                              {"\x1dVA", 4}, {"\x10\x04", 3}, {"\x1bp", 5}, {"\x1bt", 3}};
 
 bool StartsWith(const std::string& stream, size_t at, const char* prefix, size_t length) {
@@ -35,7 +35,8 @@ PrintedRaster DecodePrintedRaster(const std::string& stream) {
         return raster;
       }
       for (int row = 0; row < height; row++)
-        raster.rows.push_back(stream.substr(at + 8 + static_cast<size_t>(row) * widthBytes, widthBytes));
+        raster.rows.push_back(
+            stream.substr(at + 8 + static_cast<size_t>(row) * widthBytes, widthBytes));
       raster.widthBytes = std::max(raster.widthBytes, widthBytes);
       raster.bands++;
       raster.tallestBand = std::max(raster.tallestBand, height);

@@ -36,8 +36,8 @@ bool AwaitAnswerRead() {
 
 void Answer(StatusScanner& scanner, const char* bytes, size_t length, FILE* log) {
   unsigned char answers[4096];
-  const size_t count = AnswerStatusRequests(
-      scanner, reinterpret_cast<const unsigned char*>(bytes), length, answers);
+  const size_t count =
+      AnswerStatusRequests(scanner, reinterpret_cast<const unsigned char*>(bytes), length, answers);
   if (count == 0) return;
   const bool sent = cupsBackChannelWrite(reinterpret_cast<char*>(answers), count, 1.0) ==
                     static_cast<ssize_t>(count);
@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
   const std::string path = folder + "/job-" + argv[1] + ".bin";
   const std::string partial = path + ".part";
   const int out = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  FILE* answers = mode == "answer" ? fopen((folder + "/job-" + argv[1] + ".answers").c_str(), "w")
-                                   : nullptr;
+  FILE* answers =
+      mode == "answer" ? fopen((folder + "/job-" + argv[1] + ".answers").c_str(), "w") : nullptr;
   if (in < 0 || out < 0 || (mode == "answer" && answers == nullptr)) return 1;
   StatusScanner scanner;
   char buffer[4096];

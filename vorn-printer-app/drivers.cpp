@@ -24,7 +24,9 @@ struct Roll {
 
 // CUPS sends a custom 58 mm width as 57.85 mm, so the smallest roll is 57 mm wide.
 constexpr Roll kRolls[] = {
-    {"vorn_58mm", {"om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_58x3000mm", nullptr}, 500},
+    {"vorn_58mm",
+     {"om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_58x3000mm", nullptr},
+     500},
     {"vorn_80mm",
      {"om_80mm-roll_80x297mm", "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_80x3000mm"},
      400},
@@ -74,8 +76,8 @@ void AddAttributes(pappl_pr_driver_data_t* data, ipp_t** attributes) {
     const std::string name = choice.name;
     ippAddStrings(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, (name + "-supported").c_str(), 3,
                   nullptr, choice.choices);
-    ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, (name + "-default").c_str(), nullptr,
-                 choice.choices[0]);
+    ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, (name + "-default").c_str(),
+                 nullptr, choice.choices[0]);
   }
 }
 
@@ -119,8 +121,8 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   // finishings trim asks for the cut after the job too; PAPPL 1.3 fixes finishings-default at
   // none, which every CUPS queue then sends, so the cut's default lives in receipt-cut.
   data->finishings = PAPPL_FINISHINGS_TRIM;
-  data->darkness_supported = 32;             // DC2 # 0..31
-  data->darkness_configured = 25;            // DC2 # 8, the filters' Standard
+  data->darkness_supported = 32;   // DC2 # 0..31
+  data->darkness_configured = 25;  // DC2 # 8, the filters' Standard
   data->darkness_default = 0;
   data->num_media = 0;
   for (const char* media : roll->media)

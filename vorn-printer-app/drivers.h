@@ -6,4 +6,5 @@
 extern pappl_pr_driver_t kDrivers[2];
 
 bool FillDriver(pappl_system_t* system, const char* driverName, const char* deviceUri,
-                const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attributes, void* context);
+                const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attributes,
+                void* context);

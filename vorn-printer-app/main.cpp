@@ -1,7 +1,6 @@
 // vorn-printer-app: an IPP Everywhere printer application for the receipt printer, on PAPPL, with
 // the filters' raster encoder and printer commands.
 #include <pappl/pappl.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,15 +30,17 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   const char* log = cupsGetOption("log-file", count, options);
   const char* host = cupsGetOption("server-name", count, options);
   const char* serverOptions = cupsGetOption("server-options", count, options);
-  int systemOptions = PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
+  int systemOptions =
+      PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
   if (serverOptions != nullptr && strstr(serverOptions, "no-tls") != nullptr)
     systemOptions |= PAPPL_SOPTIONS_NO_TLS;
-  pappl_system_t* system = papplSystemCreate(
-      static_cast<pappl_soptions_t>(systemOptions), kName, port ? atoi(port) : 8000,
-      "_print,_universal", spool, log ? log : "-",
-      LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
+  pappl_system_t* system =
+      papplSystemCreate(static_cast<pappl_soptions_t>(systemOptions), kName,
+                        port ? atoi(port) : 8000, "_print,_universal", spool, log ? log : "-",
+                        LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
-  if (cupsGetOption("private-server", count, options) == nullptr) papplSystemAddListeners(system, host);
+  if (cupsGetOption("private-server", count, options) == nullptr)
+    papplSystemAddListeners(system, host);
   papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, nullptr, FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);

@@ -2,8 +2,8 @@
 #include "paper_status.h"
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -49,7 +49,10 @@ int AskPaper(pappl_printer_t* printer) {
 
 // The roll as printer-supply: full, near its end, or out; unknown before the printer answers.
 void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, int answer) {
-  const int level = answer < 0 ? -1 : (answer & kPaperEnd) ? 0 : (answer & kPaperNearEnd) ? 10 : 100;
+  const int level = answer < 0                 ? -1
+                    : (answer & kPaperEnd)     ? 0
+                    : (answer & kPaperNearEnd) ? 10
+                                               : 100;
   if (level == watch.level) return;
   watch.level = level;
   pappl_supply_t paper{};

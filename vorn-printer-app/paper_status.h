@@ -1,5 +1,5 @@
-// The printer's paper sensor (DLE EOT 4) as the printer's state reasons. The queries run on a thread
-// of their own, so that a printer that never answers delays no IPP request.
+// The printer's paper sensor (DLE EOT 4) as the printer's state reasons. The queries run on a
+// thread of their own, so that a printer that never answers delays no IPP request.
 #pragma once
 
 #include <pappl/pappl.h>

@@ -80,7 +80,8 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
     }
     unsigned char buffer[65536];
     ssize_t got;
-    while (!papplJobIsCanceled(job) && (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0)
+    while (!papplJobIsCanceled(job) &&
+           (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0)
       WriteCommand(sink, buffer, static_cast<size_t>(got));
     cupsFileClose(file);
   }
@@ -118,7 +119,8 @@ bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, 
                 const unsigned char* line) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y, raster->encoder.rowBytes * 8, head);
+  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y,
+                raster->encoder.rowBytes * 8, head);
   EncodeRow(raster->encoder, head);
   return true;
 }
@@ -154,7 +156,8 @@ void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, con
   WriteCommand(sink, kInitialize);
   const char* text = message != nullptr && *message != '\0' ? message : "Identify";
   for (const char* c = text; *c != '\0'; c++)
-    if (static_cast<unsigned char>(*c) >= 0x20) WriteCommand(sink, reinterpret_cast<const unsigned char*>(c), 1);
+    if (static_cast<unsigned char>(*c) >= 0x20)
+      WriteCommand(sink, reinterpret_cast<const unsigned char*>(c), 1);
   WriteCommand(sink, reinterpret_cast<const unsigned char*>("\n"), 1);
   WriteCommand(sink, kPartialCut);
   sink.flush(sink.context);
@@ -181,7 +184,12 @@ const char* SelfTestPage(pappl_printer_t*, char* buffer, size_t size) {
 const char* TypeDocument(const unsigned char* header, size_t length, void*) {
   if (length == 0) return nullptr;
   switch (header[0]) {
-    case 0x1B: case 0x1D: case 0x10: case 0x12: return kEscPosFormat;  // ESC, GS, DLE, DC2
-    default: return nullptr;
+    case 0x1B:
+    case 0x1D:
+    case 0x10:
+    case 0x12:
+      return kEscPosFormat;  // ESC, GS, DLE, DC2
+    default:
+      return nullptr;
   }
 }

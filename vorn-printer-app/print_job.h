@@ -11,8 +11,8 @@ inline constexpr char kCashDrawer[] = "cash-drawer";  // none (default), before,
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                      unsigned page);
-bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
-                     unsigned y, const unsigned char* line);
+bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device, unsigned y,
+                const unsigned char* line);
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                    unsigned page);
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
@@ -22,7 +22,8 @@ bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* 
 // The MIME filter for text/plain: the same frame.
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data);
 // Identify-Printer: a receipt printer displays by printing the message, then cuts.
-void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions, const char* message);
+void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions,
+                         const char* message);
 // The web interface's test page: the printer's own self-test (DC2 T), which shows its firmware,
 // interface and code pages; the raster path is what every image job exercises already.
 const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size);

@@ -12,6 +12,7 @@
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "shell.h"
+#include "simple_pdf.h"
 
 namespace {
 
@@ -115,48 +116,6 @@ class Scheduler : public testing::Test {
 
   static inline fs::path dir_;
 };
-
-// A PDF of one or more pages, each a set of black rectangles (x, y, width, height in mm from the
-// bottom left).
-struct Box {
-  double x, y, width, height;
-};
-
-std::string SimplePdf(double widthMm, double heightMm, const std::vector<std::vector<Box>>& pages) {
-  const double mm = 72 / 25.4;
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const auto& boxes : pages) {
-    std::string stream;
-    for (const Box& b : boxes)
-      stream += std::to_string(b.x * mm) + " " + std::to_string(b.y * mm) + " " +
-                std::to_string(b.width * mm) + " " + std::to_string(b.height * mm) + " re f\n";
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(widthMm * mm) +
-                      " " + std::to_string(heightMm * mm) + "] /Contents " +
-                      std::to_string(page + 1) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                      "endstream");
-  }
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); i++) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
 
 // What every raster job must look like: the prologue, whole bands of the 80 mm head, the cut.
 void ExpectWellFormedRaster(const std::string& job, const PrintedRaster& printed) {
@@ -272,10 +231,11 @@ TEST_F(Scheduler, StatusQueriesReachThePrinterWhileTheFilterWaits) {
 // The README's recipe for running the driver without a queue.
 TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
   const fs::path out = dir_ / "cupsfilter.bin";
-  const Command run = Shell("(cupsfilter -c " + Quote(dir_ / "cups-files.conf") + " -p " +
-                            Quote(dir_ / "data/model/vorn/vorn.ppd") +
-                            " -e -m printer/receipt -o cupsDarkness=High -n 2 " +
-                            Quote(File("cupsfilter.txt", "Total 7.00\n")) + " > " + Quote(out) + ")");
+  const Command run =
+      Shell("(cupsfilter -c " + Quote(dir_ / "cups-files.conf") + " -p " +
+            Quote(dir_ / "data/model/vorn/vorn.ppd") +
+            " -e -m printer/receipt -o cupsDarkness=High -n 2 " +
+            Quote(File("cupsfilter.txt", "Total 7.00\n")) + " > " + Quote(out) + ")");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("INFO: Printing Completed!"), std::string::npos) << run.output;
   const std::string cut("\x1dVB\0", 4);
@@ -327,8 +287,10 @@ TEST_F(Scheduler, ImagesAndTheTestPagePrintAsRaster) {
 }
 
 TEST_F(Scheduler, EveryPageCutOffOnRequest) {
-  const fs::path pdf = File("two-pages.pdf", SimplePdf(80, 100, {{{10, 50, 60, 20}}, {{10, 50, 60, 20}}}));
-  const PrintedRaster every = DecodePrintedRaster(PrintToEnd("receipt", "-o Cut=PageCutMedia", pdf));
+  const fs::path pdf =
+      File("two-pages.pdf", SimplePdf(80, 100, {{{10, 50, 60, 20}}, {{10, 50, 60, 20}}}));
+  const PrintedRaster every =
+      DecodePrintedRaster(PrintToEnd("receipt", "-o Cut=PageCutMedia", pdf));
   const PrintedRaster end = DecodePrintedRaster(PrintToEnd("receipt", "", pdf));
   EXPECT_EQ(every.cuts, 2);
   EXPECT_EQ(end.cuts, 1);
@@ -359,7 +321,8 @@ TEST_F(Scheduler, CancelledRasterJobEndsCanceledWithWholeBands) {
       << JobLog(id);
   ASSERT_EQ(Shell("cancel slow-" + std::to_string(id)).status, 0);
   EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
-  EXPECT_TRUE(WaitUntil([&] { return fs::exists(dir_ / "out" / ("job-" + std::to_string(id) + ".bin")); }, kGuard));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return fs::exists(dir_ / "out" / ("job-" + std::to_string(id) + ".bin")); }, kGuard));
   const std::string job = Received(id);
   const PrintedRaster printed = DecodePrintedRaster(job);
   EXPECT_EQ(printed.error, "");

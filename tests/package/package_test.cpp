@@ -76,12 +76,12 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
           "usr/share/man/man8/rastertovorn.8.gz", "usr/share/man/man8/texttovorn.8.gz"}));
 #ifdef WITH_PRINTER_APP
-  EXPECT_EQ(FilesUnder(Root(app_)),
-            (std::set<std::string>{"usr/bin/vorn-printer-app",
-                                   "usr/lib/systemd/system/vorn-printer-app.service",
-                                   "usr/share/doc/vorn-printer-app/changelog.gz",
-                                   "usr/share/doc/vorn-printer-app/copyright",
-                                   "usr/share/man/man8/vorn-printer-app.8.gz"}));
+  EXPECT_EQ(
+      FilesUnder(Root(app_)),
+      (std::set<std::string>{
+          "usr/bin/vorn-printer-app", "usr/lib/systemd/system/vorn-printer-app.service",
+          "usr/share/doc/vorn-printer-app/changelog.gz", "usr/share/doc/vorn-printer-app/copyright",
+          "usr/share/man/man8/vorn-printer-app.8.gz"}));
   EXPECT_NE(ReadFile(Root(app_) / "usr/lib/systemd/system/vorn-printer-app.service")
                 .find("ExecStart=/usr/bin/vorn-printer-app server"),
             std::string::npos);
@@ -99,7 +99,8 @@ TEST_F(Package, FiltersAreExecutableByEveryone) {
 TEST_F(Package, ControlFieldsDescribeIt) {
   EXPECT_EQ(Field(driver_, "Package"), "printer-driver-vorn");
   EXPECT_EQ(Field(driver_, "Version"), VERSION);
-  EXPECT_NE(Field(driver_, "Depends").find("libcups2"), std::string::npos) << Field(driver_, "Depends");
+  EXPECT_NE(Field(driver_, "Depends").find("libcups2"), std::string::npos)
+      << Field(driver_, "Depends");
   EXPECT_EQ(Field(driver_, "Recommends"), "cups-daemon, cups-filters");
   EXPECT_NE(Field(driver_, "Maintainer").find('@'), std::string::npos);
 #ifdef WITH_PRINTER_APP
@@ -126,7 +127,9 @@ TEST_F(Package, ManPagesRenderWithoutWarnings) {
       {"texttovorn",
        {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"},
        Root(driver_)},
-      {"commandtovorn", {"SYNOPSIS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"}, Root(driver_)},
+      {"commandtovorn",
+       {"SYNOPSIS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"},
+       Root(driver_)},
       {"rastertovorn",
        {"SYNOPSIS", "JOB OPTIONS", "DIAGNOSTICS", "EXIT STATUS", "FILES", "SEE ALSO"},
        Root(driver_)},

@@ -12,21 +12,23 @@
 #include <chrono>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "shell.h"
+#include "simple_pdf.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr auto kGuard = std::chrono::seconds(30);
 const std::string kCut("\x1dVB\0", 4);
-const std::string kPrologue = "\x1b@\x12#\x08";  // the app's default darkness: the filters' Standard
+const std::string kPrologue =
+    "\x1b@\x12#\x08";  // the app's default darkness: the filters' Standard
 
 pid_t Spawn(const std::vector<std::string>& words, const fs::path& log) {
   const pid_t pid = fork();
@@ -85,12 +87,12 @@ class PrinterApp : public testing::Test {
                   "spool-directory=" + std::string(dir_ / "spool"), "-o",
                   "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug"},
                  dir_ / "app.out");
-    ASSERT_TRUE(WaitUntil([] { return Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test").status == 0; }))
-        << ReadFile(dir_ / "app.out");
-    const Command create =
-        Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-            "-d name=receipt -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                printerPort.substr(0, printerPort.find('\n')));
+    ASSERT_TRUE(WaitUntil([] {
+      return Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test").status == 0;
+    })) << ReadFile(dir_ / "app.out");
+    const Command create = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                               "-d name=receipt -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                                   printerPort.substr(0, printerPort.find('\n')));
     ASSERT_EQ(create.status, 0) << create.output;
   }
 
@@ -117,14 +119,16 @@ class PrinterApp : public testing::Test {
     return "ipp://localhost:" + std::to_string(port_) + path;
   }
 
-  static Command Ipp(const std::string& path, const std::string& test, const std::string& words = "") {
+  static Command Ipp(const std::string& path, const std::string& test,
+                     const std::string& words = "") {
     return Shell("ipptool -tv " + words + " " + Quote(Uri(path)) + " " + Quote(test));
   }
 
   // Prints `file` with Print-Job and returns the job's id, 0 when refused.
   static int PrintJob(const fs::path& file, const std::string& format,
                       const std::string& attributes = "",
-                      const std::string& test = SOURCE_DIR "/tests/printer_app/print-receipt.test") {
+                      const std::string& test = SOURCE_DIR
+                      "/tests/printer_app/print-receipt.test") {
     const Command run = Ipp("/ipp/print/receipt", attributes.empty() ? "print-job.test" : test,
                             "-f " + Quote(file) + " -d filetype=" + format + " " + attributes);
     const size_t at = run.output.find("job-id (integer) = ");
@@ -137,9 +141,10 @@ class PrinterApp : public testing::Test {
     std::string state;
     WaitUntil(
         [&] {
-          const std::string out = Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
-                                      "-d job=" + std::to_string(id))
-                                      .output;
+          const std::string out =
+              Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+                  "-d job=" + std::to_string(id))
+                  .output;
           const size_t at = out.find("job-state (enum) = ");
           state = at == std::string::npos ? "" : out.substr(at + 19, out.find('\n', at) - at - 19);
           return state == "completed" || state == "aborted" || state == "canceled";
@@ -153,7 +158,8 @@ class PrinterApp : public testing::Test {
     std::string bytes;
     WaitUntil(
         [&] {
-          for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++) {
+          for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin"));
+               n++) {
             const std::string name = "printer/connection-" + std::to_string(n);
             if (seen_.count(n) || !fs::exists(dir_ / (name + ".done"))) continue;
             const std::string received = ReadFile(dir_ / (name + ".bin"));
@@ -181,30 +187,6 @@ class PrinterApp : public testing::Test {
   static inline std::set<int> seen_;
 };
 
-// A PDF page of the size given in millimetres with one black bar.
-std::string SimplePage(int widthMm, int heightMm) {
-  const std::string stream = "100 100 200 50 re f";
-  const std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(widthMm * 72 / 25.4) + " " +
-          std::to_string(heightMm * 72 / 25.4) + "] /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); i++) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 5\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  return pdf + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-}
-
 // 8-bit grey PWG raster pages of the 80 mm roll, written with libcups: a black bar in white.
 fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
   cups_page_header2_t header;
@@ -231,14 +213,17 @@ fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
 // them at 203 dpi, but reads every one).
 void WriteEverywhereSamples(const fs::path& suite, const std::string& tests) {
   const std::string receipt = SOURCE_DIR "/examples/receipt.pdf";
-  const Command made = Shell(
-      "cd " + Quote(suite) + " && pdftoppm -r 50 -jpeg -singlefile " + receipt + " color && " +
-      "pdftoppm -r 50 -gray -jpeg -singlefile " + receipt + " gray");
+  const Command made =
+      Shell("cd " + Quote(suite) + " && pdftoppm -r 50 -jpeg -singlefile " + receipt +
+            " color && " + "pdftoppm -r 50 -gray -jpeg -singlefile " + receipt + " gray");
   ASSERT_EQ(made.status, 0) << made.output;
-  for (const auto& [name, width, height] : {std::tuple<const char*, int, int>{"document-a4", 210, 297},
-                                           {"document-letter", 216, 279}}) {
-    std::ofstream(suite / (std::string(name) + ".pdf")) << SimplePage(width, height);
-    ASSERT_EQ(Shell("cd " + Quote(suite) + " && pdftops " + name + ".pdf " + name + ".ps").status, 0);
+  for (const auto& [name, width, height] :
+       {std::tuple<const char*, int, int>{"document-a4", 210, 297},
+        {"document-letter", 216, 279}}) {
+    std::ofstream(suite / (std::string(name) + ".pdf"))
+        << SimplePdf(width, height, {{{30, 30, 70, 20}}});
+    ASSERT_EQ(Shell("cd " + Quote(suite) + " && pdftops " + name + ".pdf " + name + ".ps").status,
+              0);
   }
   const std::regex pwg(R"(FILE (pwg-raster-samples-(\d+)dpi/([a-z]+)-(\d+)/\S+\.pwg))");
   for (std::sregex_iterator at(tests.begin(), tests.end(), pwg), end; at != end; ++at) {
@@ -263,12 +248,17 @@ void WriteEverywhereSamples(const fs::path& suite, const std::string& tests) {
 
 TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
   ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
-                  Quote(dir_ / "receipt") + " && pdftoppm -r 100 -jpeg -singlefile " SOURCE_DIR
-                  "/examples/receipt.pdf " + Quote(dir_ / "receipt"))
+                  Quote(dir_ / "receipt") +
+                  " && pdftoppm -r 100 -jpeg -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
+                  Quote(dir_ / "receipt"))
                 .status,
             0);
   const std::string text = "Flat white  7.00\nTOTAL       7.00\n";
-  const std::string escpos = "\x1b" "E\x01TOTAL\x1b" "E" + std::string(1, '\0') + "\n";
+  const std::string escpos =
+      "\x1b"
+      "E\x01TOTAL\x1b"
+      "E" +
+      std::string(1, '\0') + "\n";
   std::ofstream(dir_ / "receipt.txt") << text;
   std::ofstream(dir_ / "receipt.bin", std::ios::binary) << escpos;
   const struct {
@@ -285,7 +275,8 @@ TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
   for (const auto& c : cases) {
     const int id = PrintJob(c.file, c.format);
     ASSERT_GT(id, 0) << c.format;
-    EXPECT_EQ(FinalState(id), "completed") << c.format << "\n" << ReadFile(dir_ / "app.log").substr(0, 0);
+    EXPECT_EQ(FinalState(id), "completed") << c.format << "\n"
+                                           << ReadFile(dir_ / "app.log").substr(0, 0);
     const std::string received = NextJobBytes();
     if (c.inkedRows < 0) {
       EXPECT_EQ(ToHex(received), ToHex(kPrologue + ReadFile(c.file) + kCut)) << c.format;
@@ -326,7 +317,8 @@ TEST_F(PrinterApp, ReceiptCutAndCashDrawerAsJobAttributes) {
                                 " -d copies=" + std::to_string(c.copies));
     ASSERT_GT(id, 0);
     EXPECT_EQ(FinalState(id), "completed");
-    EXPECT_EQ(ToHex(NextJobBytes()), ToHex(c.printer)) << c.cut << " " << c.drawer << " " << c.copies;
+    EXPECT_EQ(ToHex(NextJobBytes()), ToHex(c.printer))
+        << c.cut << " " << c.drawer << " " << c.copies;
   }
   // A raster job of two pages, each cut off.
   const fs::path pages = dir_ / "two.pwg";
@@ -346,16 +338,19 @@ TEST_F(PrinterApp, DarknessAndMediaWidthReachThePrinter) {
     char density;
   } darkness[] = {{0, 8}, {25, 16}, {75, 31}, {-25, 0}, {100, 31}};
   for (const auto& c : darkness) {
-    const int id = PrintJob(dir_ / "x.txt", "text/plain",
-                            "-d darkness=" + std::to_string(c.darkness) + " -d width=8000 -d length=29700",
-                            SOURCE_DIR "/tests/printer_app/print-darkness.test");
+    const int id =
+        PrintJob(dir_ / "x.txt", "text/plain",
+                 "-d darkness=" + std::to_string(c.darkness) + " -d width=8000 -d length=29700",
+                 SOURCE_DIR "/tests/printer_app/print-darkness.test");
     ASSERT_GT(id, 0);
     EXPECT_EQ(FinalState(id), "completed");
     EXPECT_EQ(ToHex(NextJobBytes()), ToHex("\x1b@\x12#" + std::string(1, c.density) + "x\n" + kCut))
         << c.darkness;
   }
   ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
-                  Quote(dir_ / "narrow")).status, 0);
+                  Quote(dir_ / "narrow"))
+                .status,
+            0);
   for (const auto& [width, bytes] : {std::pair{5785, 48}, std::pair{8000, 72}}) {
     const int id = PrintJob(dir_ / "narrow.png", "image/png",
                             "-d darkness=0 -d width=" + std::to_string(width) + " -d length=15000",
@@ -398,20 +393,24 @@ TEST_F(PrinterApp, IppEverywhereSuitePassesButForPapplsHeldJobResponse) {
   }
   EXPECT_EQ(failed, "    Print-Job with job-hold-until\n") << run.output;
   EXPECT_NE(run.output.find("EXPECTED: job-state-reasons"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes     [PASS]"),
-            std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(
+                "PWG 5100.14 section 5.1/5.2 - Required Operations and Attributes     [PASS]"),
+            std::string::npos)
+      << run.output;
   EXPECT_GT(passed, 30) << run.output;
 }
 
 // The app's web page, as a browser renders it, names the printer, its model and its state.
 TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsState) {
   const std::string url = "http://localhost:" + std::to_string(port_) + "/";
-  const Command page = Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
-                             Quote(dir_ / "chromium") + " --dump-dom " + Quote(url) + " 2>/dev/null");
+  const Command page =
+      Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+            Quote(dir_ / "chromium") + " --dump-dom " + Quote(url) + " 2>/dev/null");
   ASSERT_EQ(page.status, 0) << page.output;
   EXPECT_NE(page.output.find(">receipt<"), std::string::npos) << page.output;
   EXPECT_NE(page.output.find("Idle, 0 jobs"), std::string::npos) << page.output;
-  EXPECT_NE(page.output.find("Vorn Thermal Receipt Printer, 80 mm"), std::string::npos) << page.output;
+  EXPECT_NE(page.output.find("Vorn Thermal Receipt Printer, 80 mm"), std::string::npos)
+      << page.output;
 }
 
 // The printer page's buttons, as a browser posts them: the test page is the printer's own self-test
@@ -423,10 +422,12 @@ TEST_F(PrinterApp, WebInterfaceTestPageAndIdentify) {
   const std::string marker = "name=\"session\" value=\"";
   const size_t at = form.find(marker);
   ASSERT_NE(at, std::string::npos) << form;
-  const std::string session = form.substr(at + marker.size(), form.find('"', at + marker.size()) - at - marker.size());
+  const std::string session =
+      form.substr(at + marker.size(), form.find('"', at + marker.size()) - at - marker.size());
   const auto press = [&](const std::string& action) {
-    return Shell("curl -s -b " + cookies + " -d " + Quote("session=" + session + "&action=" + action) +
-                 " " + Quote(page)).output;
+    return Shell("curl -s -b " + cookies + " -d " +
+                 Quote("session=" + session + "&action=" + action) + " " + Quote(page))
+        .output;
   };
   EXPECT_NE(press("print-test-page").find("Test page printed."), std::string::npos);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "\x12T" + kCut));
@@ -441,7 +442,9 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
     const char* paper;
     const char* reasons;
   } cases[] = {
-      {"low", "media-low"}, {"out", "media-empty"}, {"ok", "= none"},
+      {"low", "media-low"},
+      {"out", "media-empty"},
+      {"ok", "= none"},
   };
   for (const auto& c : cases) {
     SetPaper(c.paper);
@@ -471,13 +474,17 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
                               Quote(cups / "root") + " " BIN_DIR "/record-backend");
   ASSERT_EQ(start.status, 0) << start.output;
   const std::string server = "CUPS_SERVER=" + Quote(cups / "cups.sock") + " ";
-  const Command add = Shell(server + "lpadmin -p everywhere -E -v " + Uri("/ipp/print/receipt") +
-                            " -m everywhere");
+  const Command add =
+      Shell(server + "lpadmin -p everywhere -E -v " + Uri("/ipp/print/receipt") + " -m everywhere");
   EXPECT_EQ(add.status, 0) << add.output;
-  const std::string escpos = "\x1b" "E\x01PAID\n";
+  const std::string escpos =
+      "\x1b"
+      "E\x01PAID\n";
   std::ofstream(dir_ / "paid.bin", std::ios::binary) << escpos;
   ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
-                  Quote(dir_ / "logo")).status, 0);
+                  Quote(dir_ / "logo"))
+                .status,
+            0);
   const struct {
     fs::path file;
     std::string options;
@@ -501,7 +508,8 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
     EXPECT_GT(printed.bands, 0) << c.file;
     EXPECT_EQ(printed.cuts, 1) << c.file;
   }
-  EXPECT_TRUE(WaitUntil([&] { return Shell(server + "lpstat -o everywhere").output.empty(); }, kGuard))
+  EXPECT_TRUE(
+      WaitUntil([&] { return Shell(server + "lpstat -o everywhere").output.empty(); }, kGuard))
       << Shell(server + "lpstat -o everywhere").output;
   Shell(SOURCE_DIR "/scripts/private-scheduler stop " + Quote(cups));
   fs::remove_all(cups);

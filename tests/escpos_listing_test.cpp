@@ -1,17 +1,21 @@
 // escpos-listing: what it shows for a captured printer stream.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "filter_runner.h"
 
 namespace {
 
-std::string List(const std::string& stream) {
+std::string List(const std::string& stream, const std::string& flags = "") {
   TempPath capture;
   capture.Write(stream);
-  const std::string command = std::string(FILTER_BIN_DIR "/escpos-listing ") + capture.path();
+  const std::string command =
+      std::string(FILTER_BIN_DIR "/escpos-listing ") + flags + " " + capture.path();
   FILE* pipe = popen(command.c_str(), "r");
   std::string listing;
   char buffer[4096];
@@ -43,9 +47,44 @@ TEST(EscposListing, NamesEachCommandAndShowsTextAsText) {
        "character\n"
        "00            NUL: unknown command byte\n"},
       {"\x1b", "1B            ESC: unknown command byte\n"},
+      {std::string("\x1dv0\0\x02\0\x03\0", 8) + std::string(6, '\xff') + "\x1bJ\x18",
+       "1D 76 30 00   GS v 0 2 0 3 0: raster band, 16 x 3 dots\n"
+       "1B 4A 18      ESC J 24: feed dots\n"},
+      {std::string("\x1dv0\0\x48\0\xff\0", 8) + "xx",
+       "1D 76 30 00   GS v 0 72 0 255 0: raster band, 576 x 255 dots, cut short\n"},
+      {std::string("\x1bp\0\x19\xfa\x1bt\x13", 8),
+       "1B 70 00 19 FA ESC p 250: cash drawer pulse\n1B 74 13      ESC t 19: code table\n"},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(List(c.stream), c.listing) << ToHex(c.stream);
+}
+
+// The picture: one pixel a dot, black on white, fed rows white, as wide as the widest band.
+TEST(EscposListing, DrawsTheRasterAsAPng) {
+  TempPath picture;
+  const std::string stream = "\x1b@" + std::string("\x1dv0\0\x01\0\x02\0", 8) + "\x81\x0f" +
+                             "\x1bJ\x03" + std::string("\x1dv0\0\x02\0\x01\0", 8) + "\xff\x01";
+  List(stream, "--png " + picture.path());
+  FILE* in = fopen(picture.path().c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, in);
+  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
+  ASSERT_EQ(png_get_image_width(png, info), 16u);
+  ASSERT_EQ(png_get_image_height(png, info), 6u);
+  png_bytepp rows = png_get_rows(png, info);
+  std::vector<std::string> seen;
+  for (int y = 0; y < 6; y++) {
+    std::string row;
+    for (int x = 0; x < 16; x++) row += rows[y][x] ? '.' : '#';
+    seen.push_back(row);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  fclose(in);
+  EXPECT_EQ(seen, (std::vector<std::string>{"#......#........", "....####........",
+                                            "................", "................",
+                                            "................", "########.......#"}));
 }
 
 }  // namespace

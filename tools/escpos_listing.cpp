@@ -43,6 +43,7 @@ constexpr Command kCommands[] = {
     {"\x1b" "a", 1, "ESC a", "justification"},
     {"\x1b" "d", 1, "ESC d", "feed lines"},
     {"\x1bt", 1, "ESC t", "code table"},
+    {"\x1bp", 3, "ESC p", "cash drawer pulse"},
     {"\x1b{", 1, "ESC {", "upside-down printing"},
     {"\n", 0, "LF", "line feed"},
     {"\r", 0, "CR", "carriage return"},
@@ -61,7 +62,7 @@ void PrintHex(const unsigned char* bytes, size_t length) {
   size_t used = 0;
   for (size_t i = 0; i < length && used + 4 < sizeof column; i++)
     used += snprintf(column + used, sizeof column - used, i ? " %02X" : "%02X", bytes[i]);
-  printf("%-14s", column);
+  printf("%-13s ", column);
 }
 
 const Command* Match(const unsigned char* at, size_t left) {

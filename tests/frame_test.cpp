@@ -56,6 +56,7 @@ TEST_P(EachFilter, CutsOnlyWhenAskedAndNeverWhenTold) {
       {"Cut=CutMedia other=noCutMedia", reset},
       {"noCutMedia CutMedia", reset},
       {"Cut=cutmedia", reset},
+      {"Cut=PageCutMedia", reset + cut},  // the raster filter's choice: text still cuts at its end
   };
   for (const auto& c : cases)
     EXPECT_EQ(ToHex(RunEmptyJob(GetParam(), c.options).printer), c.printer) << c.options;

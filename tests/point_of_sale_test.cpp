@@ -53,10 +53,16 @@ TEST(CashDrawer, PulseBeforeOrAfterPrintingButNeverAfterACancel) {
       {"CashDrawer=CashDrawerBefore DrawerPin=DrawerPin5", false, kPin5 + "BEFOREREST"},
       {"CashDrawer=CashDrawerAfter DrawerPin=DrawerPin2 CutMedia", false,
        "BEFOREREST" + kPin2 + kCut},
+      // The code page changes nothing about a cancel: the read under way completes, nothing after.
+      {"CodePage=PC858 CutMedia", true,
+       "\x1bt\x13"
+       "BEFORER" +
+           kCut},
   };
   for (const auto& c : cases) {
     const bool before = c.options.find("CashDrawerBefore") != std::string::npos;
-    const FilterResult run = PrintReceipt(c.options, c.cancel, before ? 7 : 2);
+    const bool codePage = c.options.find("CodePage=") != std::string::npos;
+    const FilterResult run = PrintReceipt(c.options, c.cancel, before ? 7 : codePage ? 5 : 2);
     EXPECT_EQ(ToHex(run.printer), ToHex("\x1b@" + c.printer)) << c.options << " " << c.cancel;
     EXPECT_EQ(run.exitStatus, 0);
   }

@@ -101,6 +101,7 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->rendpage_cb = RasterPageEnd;
   data->rendjob_cb = RasterJobEnd;
   data->status_cb = UpdatePaperStatus;
+  data->delete_cb = StopPaperStatus;
   data->has_supplies = true;  // the paper roll, from the paper sensor
   data->identify_cb = PrintIdentification;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -22,6 +23,10 @@ constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
 struct PaperWatch {
   std::atomic<int> answer{-1};  // the last status byte; -1 before any
   int level = -2;               // the paper level last reported; -2 before any
+  std::mutex lock;              // for the wait between queries
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
 };
 
 std::mutex watchesLock;
@@ -39,11 +44,15 @@ int AskPaper(pappl_printer_t* printer) {
   return got == 1 ? answer : -1;
 }
 
-[[noreturn]] void Watch(pappl_printer_t* printer, PaperWatch* watch) {
-  for (;;) {
+void Watch(pappl_printer_t* printer, PaperWatch* watch) {
+  std::unique_lock<std::mutex> hold(watch->lock);
+  while (!watch->stop) {
+    hold.unlock();
     const int answer = AskPaper(printer);
     if (answer != -2) watch->answer = answer;
-    std::this_thread::sleep_for(answer == -1 ? kSilentBackOff : kAskEvery);
+    hold.lock();
+    watch->wake.wait_for(hold, answer == -1 ? kSilentBackOff : kAskEvery,
+                         [&] { return watch->stop; });
   }
 }
 
@@ -72,7 +81,7 @@ bool UpdatePaperStatus(pappl_printer_t* printer) {
   PaperWatch*& watch = watches[printer];
   if (watch == nullptr) {
     watch = new PaperWatch;
-    std::thread(Watch, printer, watch).detach();
+    watch->thread = std::thread(Watch, printer, watch);
   }
   const int answer = watch->answer;
   ReportPaperLevel(printer, *watch, answer);
@@ -87,4 +96,23 @@ bool UpdatePaperStatus(pappl_printer_t* printer) {
   papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),
                          static_cast<pappl_preason_t>(kPaperReasons & ~reasons));
   return true;
+}
+
+// The printer's thread ends, its query under way finished, before the printer goes.
+void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t*) {
+  PaperWatch* watch;
+  {
+    const std::lock_guard<std::mutex> hold(watchesLock);
+    const auto found = watches.find(printer);
+    if (found == watches.end()) return;
+    watch = found->second;
+    watches.erase(found);
+  }
+  {
+    const std::lock_guard<std::mutex> hold(watch->lock);
+    watch->stop = true;
+  }
+  watch->wake.notify_all();
+  watch->thread.join();
+  delete watch;
 }

@@ -6,3 +6,5 @@
 
 // The status callback: applies the latest answer and starts the queries for this printer.
 bool UpdatePaperStatus(pappl_printer_t* printer);
+// The driver's delete callback: ends the queries before the printer is deleted.
+void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t* data);

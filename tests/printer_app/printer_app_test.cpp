@@ -453,6 +453,28 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
   }
 }
 
+// A printer's paper queries end with it: deleting one while they run leaves the app serving.
+TEST_F(PrinterApp, DeletingAPrinterEndsItsPaperQueries) {
+  const std::string port = ReadFile(dir_ / "printer/port");
+  const Command create = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                             "-d name=spare -d driver=vorn_58mm -d device=socket://127.0.0.1:" +
+                                 port.substr(0, port.find('\n')));
+  ASSERT_EQ(create.status, 0) << create.output;
+  ASSERT_EQ(Ipp("/ipp/print/spare", "get-printer-attributes.test").status, 0);  // starts them
+  // PAPPL 1.3.1 reports printer-id 0 for every printer; it numbers them in the order they come,
+  // and this one comes after the fixture's.
+  const int id = 2;
+  const Command removed = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/delete-printer.test",
+                              "-d id=" + std::to_string(id));
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_NE(Ipp("/ipp/print/spare", "get-printer-attributes.test").status, 0);
+  std::ofstream(dir_ / "after.txt") << "after\n";
+  const int job = PrintJob(dir_ / "after.txt", "text/plain");
+  ASSERT_GT(job, 0);
+  EXPECT_EQ(FinalState(job), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "after\n" + kCut));
+}
+
 // A printer that never answers must not hold up the requests that ask for the printer's state.
 TEST_F(PrinterApp, SilentPrinterDelaysNoRequest) {
   SetPaper("silent");

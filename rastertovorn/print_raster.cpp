@@ -82,7 +82,8 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
       break;
     }
     if (cupsRasterReadPixels(raster, line, h.cupsBytesPerLine) != h.cupsBytesPerLine) {
-      end = PageEnd::Truncated;
+      // On a cancel the scheduler ends the filters before this one too: their stream stops short.
+      end = Canceled ? PageEnd::Canceled : PageEnd::Truncated;
       break;
     }
     if (IsOneBitBlack(h))

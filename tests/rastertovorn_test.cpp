@@ -241,6 +241,29 @@ TEST(RasterFilter, CancelCompletesTheBandUnderWay) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
+// A cancel reaches the renderer before this filter too: the stream that then stops short inside a
+// page is the cancel's, not an error.
+TEST(RasterFilter, StreamEndingAfterACancelIsTheCancel) {
+  std::vector<std::string> rows(100, Row(72, '\x0f'));
+  const std::string stream = RasterStream({OneBitPage(rows)});
+  const size_t tenRows = stream.size() - 90 * 72;
+  TempPath job;
+  job.MakeFifo();
+  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
+  const int writer = open(job.path().c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, stream.data(), tenRows), (ssize_t)tenRows);
+  ASSERT_TRUE(AwaitPipeEmpty(writer));
+  ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
+  kill(filter.pid(), SIGTERM);
+  close(writer);
+  const FilterResult run = filter.Finish();
+  EXPECT_EQ(ToHex(run.printer),
+            ToHex(kPrologue + Band(std::vector<std::string>(10, Row(72, '\x0f'))) + kCut));
+  EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Canceled!\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
 TEST(RasterFilter, CopiesAreLeftToTheChain) {
   TempPath stream;
   stream.Write(RasterStream({OneBitPage({kInk})}));

@@ -3,6 +3,8 @@
 #include "print_job.h"
 
 #include <cups/file.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -172,13 +174,14 @@ void SetSelfTestPageFolder(const char* folder) {
   snprintf(selfTestFolder, sizeof selfTestFolder, "%s", folder);
 }
 
-// PAPPL prints the file it is given: one that holds DC2 T, typed as ESC/POS, framed and cut.
+// PAPPL prints the file it is given: one that holds DC2 T, typed as ESC/POS, framed and cut. A
+// link in its place is not followed.
 const char* SelfTestPage(pappl_printer_t*, char* buffer, size_t size) {
   snprintf(buffer, size, "%s/vorn-printer-app.selftest", selfTestFolder);
-  FILE* file = fopen(buffer, "wb");
-  if (file == nullptr) return nullptr;
-  fwrite(kSelfTestPage, 1, sizeof kSelfTestPage, file);
-  return fclose(file) == 0 ? buffer : nullptr;
+  const int file = open(buffer, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  if (file < 0) return nullptr;
+  const bool written = write(file, kSelfTestPage, sizeof kSelfTestPage) == sizeof kSelfTestPage;
+  return close(file) == 0 && written ? buffer : nullptr;
 }
 
 const char* TypeDocument(const unsigned char* header, size_t length, void*) {

@@ -1,8 +1,9 @@
 # Sourced by the scripts: installs the Debian packages the project needs, then configures and builds.
 
 # To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m;
-# cups-filters renders PDF and images as raster; libpappl-dev builds the printer application).
-PACKAGES=(cmake g++ make pkg-config libcups2-dev libpng-dev libpappl-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
+# libc6-dev has iconv; cups-filters renders PDF and images as raster; libpappl-dev builds the
+# printer application).
+PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libpappl-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
 # ipptool, Chromium and curl (the printer application's web page).
 TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl)

@@ -51,14 +51,12 @@ int HeadDotsForPageWidth(double widthPoints) {
 void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {
   memset(head, 0, headDots / 8);
   const Span span = Centre(width, headDots);
-  if (span.source % 8 == 0 && span.head % 8 == 0) {
+  int i = 0;
+  if (span.source % 8 == 0 && span.head % 8 == 0) {  // whole bytes, then the last few dots
     memcpy(head + span.head / 8, row + span.source / 8, span.length / 8);
-    for (int i = span.length & ~7; i < span.length; i++)
-      if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7)))
-        SetDot(head, span.head + i);
-    return;
+    i = span.length & ~7;
   }
-  for (int i = 0; i < span.length; i++)
+  for (; i < span.length; i++)
     if (row[(span.source + i) >> 3] & (0x80 >> ((span.source + i) & 7)))
       SetDot(head, span.head + i);
 }

@@ -213,26 +213,34 @@ TEST(RasterFilter, GreyPagesPrintBlackAndWhiteExactly) {
   }
 }
 
+// The filter reads `stream` from a FIFO: the first `sent` bytes, then, once it has printed
+// `printed` bytes and waits for more, SIGTERM, then the rest of the stream or, with `rest` false,
+// its end.
+FilterResult CancelWhileReading(const std::string& stream, size_t sent, size_t printed, bool rest) {
+  TempPath job;
+  job.MakeFifo();
+  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
+  const int writer = open(job.path().c_str(), O_WRONLY);
+  EXPECT_GE(writer, 0);
+  EXPECT_EQ(write(writer, stream.data(), sent), (ssize_t)sent);
+  EXPECT_TRUE(filter.AwaitPrinterBytes(printed));
+  EXPECT_TRUE(AwaitPipeEmpty(writer));
+  EXPECT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
+  kill(filter.pid(), SIGTERM);
+  if (rest) write(writer, stream.data() + sent, stream.size() - sent);
+  close(writer);
+  return filter.Finish();
+}
+
 // SIGTERM between rows: the band under way goes out whole, then the cut and the message.
 TEST(RasterFilter, CancelCompletesTheBandUnderWay) {
   std::vector<std::string> rows;
   for (int i = 0; i < 600; i++) rows.push_back(Row(72, static_cast<char>(i % 250 + 1)));
   const std::string stream = RasterStream({OneBitPage(rows)});
   const size_t headerSize = stream.size() - 600 * 72;
-  const size_t beforeCancel = headerSize + 265 * 72;  // one whole band and ten rows
-  TempPath job;
-  job.MakeFifo();
-  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
-  const int writer = open(job.path().c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, stream.data(), beforeCancel), (ssize_t)beforeCancel);
-  ASSERT_TRUE(filter.AwaitPrinterBytes(2 + 8 + 255 * 72));
-  ASSERT_TRUE(AwaitPipeEmpty(writer));
-  ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
-  kill(filter.pid(), SIGTERM);
-  write(writer, stream.data() + beforeCancel, stream.size() - beforeCancel);
-  close(writer);
-  const FilterResult run = filter.Finish();
+  // One whole band and ten rows, and the band on the printer stream.
+  const FilterResult run =
+      CancelWhileReading(stream, headerSize + 265 * 72, 2 + 8 + 255 * 72, true);
   // The row being read when the signal came completes; the rows after it are never read.
   const std::vector<std::string> first(rows.begin(), rows.begin() + 255);
   const std::vector<std::string> rest(rows.begin() + 255, rows.begin() + 266);
@@ -246,18 +254,7 @@ TEST(RasterFilter, CancelCompletesTheBandUnderWay) {
 TEST(RasterFilter, StreamEndingAfterACancelIsTheCancel) {
   std::vector<std::string> rows(100, Row(72, '\x0f'));
   const std::string stream = RasterStream({OneBitPage(rows)});
-  const size_t tenRows = stream.size() - 90 * 72;
-  TempPath job;
-  job.MakeFifo();
-  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
-  const int writer = open(job.path().c_str(), O_WRONLY);
-  ASSERT_GE(writer, 0);
-  ASSERT_EQ(write(writer, stream.data(), tenRows), (ssize_t)tenRows);
-  ASSERT_TRUE(AwaitPipeEmpty(writer));
-  ASSERT_TRUE(filter.AwaitSyscall({kReadSyscall}, job.path()));
-  kill(filter.pid(), SIGTERM);
-  close(writer);
-  const FilterResult run = filter.Finish();
+  const FilterResult run = CancelWhileReading(stream, stream.size() - 90 * 72, 2, false);
   EXPECT_EQ(ToHex(run.printer),
             ToHex(kPrologue + Band(std::vector<std::string>(10, Row(72, '\x0f'))) + kCut));
   EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Canceled!\n");

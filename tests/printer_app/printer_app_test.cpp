@@ -187,25 +187,31 @@ class PrinterApp : public testing::Test {
   static inline std::set<int> seen_;
 };
 
-// 8-bit grey PWG raster pages of the 80 mm roll, written with libcups: a black bar in white.
-fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
+// PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.
+fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
+                  unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
   cups_page_header2_t header;
-  cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_80mm-roll_80x297mm"), "sgray_8", 203, 203,
-                          "one-sided", nullptr);
-  header.cupsHeight = 100;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
+                          nullptr);
+  header.cupsHeight = height;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
   std::string line;
   for (int page = 0; page < pages; page++) {
     cupsRasterWriteHeader2(raster, &header);
     for (unsigned y = 0; y < header.cupsHeight; y++) {
-      line.assign(header.cupsBytesPerLine, y >= 40 && y < 60 ? '\0' : '\xff');
+      line.assign(header.cupsBytesPerLine, y >= barFrom && y < barTo ? '\0' : '\xff');
       cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
     }
   }
   cupsRasterClose(raster);
   close(fd);
   return path;
+}
+
+// 8-bit grey pages of the 80 mm roll, 100 rows with a black bar of 20.
+fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
+  return WritePwg(path, "om_80mm-roll_80x297mm", "sgray_8", 203, 100, pages, 40, 60);
 }
 
 // The sample documents that the IPP Everywhere suite names: JPEGs, PDF and PostScript made from the
@@ -229,20 +235,8 @@ void WriteEverywhereSamples(const fs::path& suite, const std::string& tests) {
   for (std::sregex_iterator at(tests.begin(), tests.end(), pwg), end; at != end; ++at) {
     const fs::path file = suite / (*at)[1].str();
     fs::create_directories(file.parent_path());
-    cups_page_header2_t header;
-    const std::string type = (*at)[3].str() + "_" + (*at)[4].str();
-    const int dpi = std::stoi((*at)[2].str());
-    cupsRasterInitPWGHeader(&header, pwgMediaForPWG("na_index-4x6_4x6in"), type.c_str(), dpi, dpi,
-                            "one-sided", nullptr);
-    header.cupsHeight = 8;
-    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
-    cupsRasterWriteHeader2(raster, &header);
-    std::string line(header.cupsBytesPerLine, '\0');
-    for (unsigned y = 0; y < header.cupsHeight; y++)
-      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
-    cupsRasterClose(raster);
-    close(fd);
+    WritePwg(file, "na_index-4x6_4x6in", (*at)[3].str() + "_" + (*at)[4].str(),
+             std::stoi((*at)[2].str()), 8);
   }
 }
 

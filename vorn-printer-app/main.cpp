@@ -1,18 +1,25 @@
 // vorn-printer-app: an IPP Everywhere printer application for the receipt printer, on PAPPL, with
 // the filters' raster encoder and printer commands.
 #include <pappl/pappl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "access.h"
+#include "device_schemes.h"
 #include "drivers.h"
+#include "paper_status.h"
 #include "print_job.h"
+#include "server_state.h"
 
 namespace {
 
 constexpr char kName[] = "vorn-printer-app";
+const char* programName = kName;  // PAPPL names the local socket after the program
 
 pappl_loglevel_t LogLevel(const char* word) {
   static const char* const kWords[] = {"debug", "info", "warn", "error", "fatal"};
@@ -21,48 +28,103 @@ pappl_loglevel_t LogLevel(const char* word) {
   return PAPPL_LOGLEVEL_WARN;
 }
 
-// The system from the standard -o options: server-name (the address to listen on, all when not
-// given), server-port, spool-directory, log-file, log-level, and server-options=no-tls. The
-// private server that a subcommand starts when none runs listens on the local socket alone.
+struct Paths {
+  std::string spool, state, socket;
+};
+
+// Root keeps jobs in /var/spool and the printers in /var/lib; anyone else in their home. Jobs
+// outlive the process, so that a queued job prints after a restart.
+Paths PathsFor(const char* spool) {
+  Paths paths;
+  const char* home = getenv("HOME");
+  const std::string own = home ? home : "/tmp";
+  const bool root = getuid() == 0;
+  paths.spool = spool ? spool : root ? std::string("/var/spool/") + kName : own + "/." + kName + ".d";
+  paths.state = spool  ? paths.spool + "/" + kName + ".state"
+                : root ? std::string("/var/lib/") + kName + ".state"
+                       : own + "/." + kName + ".state";
+  paths.socket = root ? std::string("/run/") + programName + ".sock"
+                      : std::string(papplGetTempDir()) + "/" + programName +
+                            std::to_string(getuid()) + ".sock";
+  return paths;
+}
+
+const char* Option(int count, cups_option_t* options, const char* name, const char* otherwise) {
+  const char* value = cupsGetOption(name, count, options);
+  return value ? value : otherwise;
+}
+
+// The system from the -o options: server-name (the address to listen on: localhost unless given,
+// * for every address), server-port, spool-directory, log-file, log-level,
+// server-options=no-tls, admin-group, auth-service, drawer-clients and paper-poll. The private server that a
+// subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
-  const char* port = cupsGetOption("server-port", count, options);
-  const char* spool = cupsGetOption("spool-directory", count, options);
-  const char* log = cupsGetOption("log-file", count, options);
-  const char* host = cupsGetOption("server-name", count, options);
+  static Paths paths;
+  paths = PathsFor(cupsGetOption("spool-directory", count, options));
+  mkdir(paths.spool.c_str(), 0700);
   const char* serverOptions = cupsGetOption("server-options", count, options);
   int systemOptions =
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
   if (serverOptions != nullptr && strstr(serverOptions, "no-tls") != nullptr)
     systemOptions |= PAPPL_SOPTIONS_NO_TLS;
-  pappl_system_t* system =
-      papplSystemCreate(static_cast<pappl_soptions_t>(systemOptions), kName,
-                        port ? atoi(port) : 8000, "_print,_universal", spool, log ? log : "-",
-                        LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
+  pappl_system_t* system = papplSystemCreate(
+      static_cast<pappl_soptions_t>(systemOptions), kName,
+      atoi(Option(count, options, "server-port", "8000")), "_print,_universal",
+      paths.spool.c_str(), Option(count, options, "log-file", "-"),
+      LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
   if (cupsGetOption("private-server", count, options) == nullptr)
-    papplSystemAddListeners(system, host);
+    papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
+  papplSystemSetAdminGroup(system, Option(count, options, "admin-group", "lpadmin"));
+  SetUpAccess(system, {Option(count, options, "auth-service", kName),
+                       Option(count, options, "drawer-clients", "")});
+  SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
   papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, nullptr, FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
+  papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintPng, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
-  static std::string state;
-  const char* home = getenv("HOME");
-  const std::string folder = spool ? spool : getuid() == 0 ? "/var/lib" : home ? home : "/tmp";
-  state = folder + "/" + (spool || getuid() == 0 ? "" : ".") + kName + ".state";
-  SetSelfTestPageFolder(folder.c_str());
-  papplSystemLoadState(system, state.c_str());
+  SetSelfTestPageFolder(paths.spool.c_str());
+  LoadState(system, paths.state.c_str());
   papplSystemSetSaveCallback(
       system,
       [](pappl_system_t* saved, void* path) {
         return papplSystemSaveState(saved, static_cast<const char*>(path));
       },
-      state.data());
+      paths.state.data());
+  // The main loop opens the local socket after this returns: its first turn closes it to others.
+  papplSystemAddTimerCallback(
+      system, time(nullptr), 0,
+      [](pappl_system_t* running, void* path) {
+        ProtectLocalSocket(running, static_cast<const char*>(path));
+        return false;
+      },
+      paths.socket.data());
+  StopQuickly(system, paths.state.c_str(), paths.socket.c_str());
   return system;
+}
+
+// PAPPL 1.3 files `-n COPIES` under a name that it then never sends: say it as -o copies=COPIES.
+std::vector<std::string> WithCopiesOption(int argc, char* argv[]) {
+  std::vector<std::string> words(argv, argv + argc);
+  for (size_t i = 1; i + 1 < words.size(); i++)
+    if (words[i] == "-n") {
+      words[i] = "-o";
+      words[i + 1] = "copies=" + words[i + 1];
+    }
+  return words;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  return papplMainloop(argc, argv, "1.0.0", nullptr, 2, kDrivers, nullptr, FillDriver, nullptr,
+  const char* slash = strrchr(argv[0], '/');
+  programName = slash ? slash + 1 : argv[0];
+  AddDeviceSchemes();
+  std::vector<std::string> words = WithCopiesOption(argc, argv);
+  std::vector<char*> args;
+  for (std::string& word : words) args.push_back(word.data());
+  args.push_back(nullptr);
+  return papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr, FillDriver, nullptr,
                        nullptr, CreateSystem, nullptr, nullptr);
 }

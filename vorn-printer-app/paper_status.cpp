@@ -1,6 +1,7 @@
 // The paper sensor, asked on a thread of its own, and its answer as printer-state-reasons.
 #include "paper_status.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +16,8 @@ namespace {
 
 constexpr unsigned char kPaperNearEnd = 0x0C;  // DLE EOT 4 answer bits
 constexpr unsigned char kPaperEnd = 0x60;
-constexpr auto kAskEvery = std::chrono::seconds(2);
+// Many network receipt printers serve one connection at a time: an idle printer is asked seldom.
+std::atomic<int> askEverySeconds{30};
 constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer that did not answer
 constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
     PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
@@ -51,7 +53,7 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
     const int answer = AskPaper(printer);
     if (answer != -2) watch->answer = answer;
     hold.lock();
-    watch->wake.wait_for(hold, answer == -1 ? kSilentBackOff : kAskEvery,
+    watch->wake.wait_for(hold, answer == -1 ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
                          [&] { return watch->stop; });
   }
 }
@@ -74,6 +76,8 @@ void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, int answer) {
 }
 
 }  // namespace
+
+void SetPaperPollSeconds(int seconds) { askEverySeconds = std::max(seconds, 1); }
 
 // Called from any client's thread.
 bool UpdatePaperStatus(pappl_printer_t* printer) {

@@ -8,3 +8,5 @@
 bool UpdatePaperStatus(pappl_printer_t* printer);
 // The driver's delete callback: ends the queries before the printer is deleted.
 void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t* data);
+// How often an idle printer is asked: 30 s unless the server's paper-poll option says otherwise.
+void SetPaperPollSeconds(int seconds);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <cstring>
 
 #include "device_sink.h"
@@ -16,9 +18,19 @@ namespace {
 
 constexpr int kMaxDensity = 31;  // DC2 # n
 
+std::atomic<int> printing{0};  // jobs between their start and their end
+
+// The receipt's choices, from the job or else the printer's defaults (PAPPL 1.3 looks for the
+// defaults among the job's own attributes, where they never are).
+struct Receipt {
+  bool cutsEveryPage, cutsAfterJob;
+  char drawer[16];  // none, before, after
+};
+
 struct RasterJob {
   RasterEncoder encoder;
   PrinterSink sink;
+  Receipt receipt;
   unsigned pages;  // started so far
 };
 
@@ -28,56 +40,64 @@ unsigned char DensityFor(const pappl_pr_options_t* options) {
   return static_cast<unsigned char>((darkness * kMaxDensity + 50) / 100);
 }
 
-const char* Vendor(const pappl_pr_options_t* options, const char* name, const char* otherwise) {
-  const char* value = cupsGetOption(name, options->num_vendor, options->vendor);
-  return value ? value : otherwise;
+void Choice(const pappl_pr_options_t* options, ipp_t* defaults, const char* name,
+            const char* otherwise, char (&value)[16]) {
+  const char* given = cupsGetOption(name, options->num_vendor, options->vendor);
+  const std::string defaultName = std::string(name) + "-default";
+  const char* fallback =
+      ippGetString(ippFindAttribute(defaults, defaultName.c_str(), IPP_TAG_ZERO), 0, nullptr);
+  snprintf(value, sizeof value, "%s", given ? given : fallback ? fallback : otherwise);
 }
 
-bool CutsEveryPage(const pappl_pr_options_t* options) {
-  return strcmp(Vendor(options, kReceiptCut, "job"), "page") == 0;
-}
-
-bool CutsAfterJob(const pappl_pr_options_t* options) {
-  return strcmp(Vendor(options, kReceiptCut, "job"), "none") != 0 ||
-         (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
+Receipt ReceiptFor(pappl_job_t* job, const pappl_pr_options_t* options) {
+  ipp_t* defaults = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
+  Receipt receipt{};
+  char cut[16];
+  Choice(options, defaults, kReceiptCut, "job", cut);
+  Choice(options, defaults, kCashDrawer, "none", receipt.drawer);
+  ippDelete(defaults);
+  receipt.cutsEveryPage = strcmp(cut, "page") == 0;
+  receipt.cutsAfterJob = strcmp(cut, "none") != 0 || (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
+  return receipt;
 }
 
 // A cancelled sale must not open the till.
-void OpenDrawerIfAsked(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options,
+void OpenDrawerIfAsked(pappl_job_t* job, const PrinterSink& sink, const Receipt& receipt,
                        const char* moment) {
-  if (strcmp(Vendor(options, kCashDrawer, "none"), moment) != 0) return;
+  if (strcmp(receipt.drawer, moment) != 0) return;
   if (strcmp(moment, "after") == 0 && papplJobIsCanceled(job)) return;
   WriteDrawerPulse(sink, 0);
   sink.flush(sink.context);
 }
 
-void EndJob(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options) {
-  OpenDrawerIfAsked(job, sink, options, "after");
-  if (CutsAfterJob(options)) WriteCommand(sink, kPartialCut);
+void EndJob(pappl_job_t* job, const PrinterSink& sink, const Receipt& receipt) {
+  OpenDrawerIfAsked(job, sink, receipt, "after");
+  if (receipt.cutsAfterJob) WriteCommand(sink, kPartialCut);
   sink.flush(sink.context);
+  printing--;
 }
 
-void WritePrologue(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options) {
+void WritePrologue(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options,
+                   const Receipt& receipt) {
+  printing++;
   WriteCommand(sink, kInitialize);
   WriteDensity(sink, DensityFor(options));
   sink.flush(sink.context);
-  OpenDrawerIfAsked(job, sink, options, "before");
-}
-
-int HeadDotsFor(const pappl_pr_options_t* options) {
-  return options->media.size_width < 7000 ? kNarrowHeadDots : kWideHeadDots;
+  OpenDrawerIfAsked(job, sink, receipt, "before");
 }
 
 // The job file's bytes once per copy, each copy cut off when the cut is asked for.
 bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   const PrinterSink sink = DeviceSink(device);
-  WritePrologue(job, sink, options);
+  const Receipt receipt = ReceiptFor(job, options);
+  WritePrologue(job, sink, options, receipt);
   const int copies = std::max(options->copies, 1);
   for (int copy = 0; copy < copies && !papplJobIsCanceled(job); copy++) {
-    if (copy > 0 && CutsAfterJob(options)) WriteCommand(sink, kPartialCut);
+    if (copy > 0 && receipt.cutsAfterJob) WriteCommand(sink, kPartialCut);
     cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
     if (file == nullptr) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file.");
+      printing--;
       return false;
     }
     unsigned char buffer[65536];
@@ -87,27 +107,34 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
       WriteCommand(sink, buffer, static_cast<size_t>(got));
     cupsFileClose(file);
   }
-  EndJob(job, sink, options);
+  EndJob(job, sink, receipt);
   papplJobSetImpressionsCompleted(job, 1);
   return true;
 }
 
 }  // namespace
 
+int JobsPrinting() { return printing; }
+
+int HeadDotsFor(const pappl_pr_options_t* options) {
+  return options->media.size_width < 7000 ? kNarrowHeadDots : kWideHeadDots;
+}
+
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   auto* raster = new RasterJob;
   raster->sink = DeviceSink(device);
   raster->pages = 0;
+  raster->receipt = ReceiptFor(job, options);
   StartRasterJob(raster->encoder, raster->sink, false, false);
   papplJobSetData(job, raster);
-  WritePrologue(job, raster->sink, options);
+  WritePrologue(job, raster->sink, options, raster->receipt);
   return true;
 }
 
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   if (raster->pages++ > 0) {
-    if (CutsEveryPage(options))
+    if (raster->receipt.cutsEveryPage)
       WriteCommand(raster->sink, kPartialCut);
     else
       WriteFeed(raster->sink, kPageGapDots);
@@ -119,12 +146,15 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 // PAPPL hands over 8-bit grey rows of the media's full width, 0 for black.
 bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                 const unsigned char* line) {
+  RasterGreyRow(job, line, static_cast<int>(options->header.cupsWidth), y);
+  return true;
+}
+
+void RasterGreyRow(pappl_job_t* job, const unsigned char* row, int width, unsigned y) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y,
-                raster->encoder.rowBytes * 8, head);
+  GreyRowToHead(row, width, true, y, raster->encoder.rowBytes * 8, head);
   EncodeRow(raster->encoder, head);
-  return true;
 }
 
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
@@ -132,9 +162,9 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsig
   return true;
 }
 
-bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*) {
+bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  EndJob(job, raster->sink, options);
+  EndJob(job, raster->sink, raster->receipt);
   delete raster;
   papplJobSetData(job, nullptr);
   return true;
@@ -184,6 +214,8 @@ const char* SelfTestPage(pappl_printer_t*, char* buffer, size_t size) {
   return close(file) == 0 && written ? buffer : nullptr;
 }
 
+// ESC/POS by its first command; text when the bytes seen are printable (UTF-8 included), as a
+// .txt file that the command line sends as application/octet-stream is.
 const char* TypeDocument(const unsigned char* header, size_t length, void*) {
   if (length == 0) return nullptr;
   switch (header[0]) {
@@ -193,6 +225,13 @@ const char* TypeDocument(const unsigned char* header, size_t length, void*) {
     case 0x12:
       return kEscPosFormat;  // ESC, GS, DLE, DC2
     default:
-      return nullptr;
+      break;
   }
+  if (length >= 2 && header[0] == '%' && (header[1] == '!' || header[1] == 'P'))
+    return nullptr;  // PostScript or PDF, which PAPPL names and the app refuses
+  for (size_t i = 0; i < length; i++)
+    if (header[i] < 0x20 && header[i] != '\n' && header[i] != '\r' && header[i] != '\t' &&
+        header[i] != '\f')
+      return nullptr;
+  return "text/plain";
 }

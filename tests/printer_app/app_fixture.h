@@ -1,0 +1,243 @@
+// The printer app's test fixture: the app on a free local port, with a fake network printer on
+// 127.0.0.1 that records each connection, and helpers to print, wait and read what was printed.
+#pragma once
+
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filter_runner.h"
+#include "printed_raster.h"
+#include "shell.h"
+#include "simple_pdf.h"
+
+namespace fs = std::filesystem;
+inline constexpr auto kGuard = std::chrono::seconds(30);
+inline const std::string kCut("\x1dVB\0", 4);
+inline const std::string kPrologue =
+    "\x1b@\x12#\x08";  // the app's default darkness: the filters' Standard
+
+inline pid_t Spawn(const std::vector<std::string>& words, const fs::path& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+inline void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+inline int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class PrinterApp : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = MakeTempDir("vorn-app");
+    fs::create_directories(dir_ / "printer");
+    fs::create_directories(dir_ / "spool");
+    SetPaper("ok");
+    printer_ = Spawn({BIN_DIR "/fake-network-printer", dir_ / "printer"}, dir_ / "printer.log");
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(dir_ / "printer/port"); })) << "no fake printer";
+    const std::string printerPort = ReadFile(dir_ / "printer/port");
+    port_ = FreePort();
+    // PAPPL names its local socket (/run/NAME.sock, as root) after the program: a name of the
+    // test's own keeps an installed service's socket, and the other tests', out of reach.
+    program_ = "vorn-app-test-" + std::to_string(getpid());
+    const fs::path program = dir_ / program_;
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
+    app_ = Spawn({program, "server", "-o", "server-name=localhost", "-o",
+                  "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
+                  "spool-directory=" + std::string(dir_ / "spool"), "-o",
+                  "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o",
+                  "paper-poll=2"},
+                 dir_ / "app.out");
+    ASSERT_TRUE(WaitUntil([] {
+      return Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test").status == 0;
+    })) << ReadFile(dir_ / "app.out");
+    const Command create = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                               "-d name=receipt -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                                   printerPort.substr(0, printerPort.find('\n')));
+    ASSERT_EQ(create.status, 0) << create.output;
+  }
+
+  // Jobs of an earlier test in the same process are not this test's.
+  void SetUp() override {
+    for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+      seen_.insert(n);
+  }
+
+  static void TearDownTestSuite() {
+    Stop(app_);
+    Stop(printer_);
+    fs::remove_all(dir_);
+    std::error_code gone;
+    fs::remove("/run/" + program_ + ".sock", gone);  // PAPPL leaves its socket behind
+  }
+
+  static void SetPaper(const std::string& state) {
+    std::ofstream(dir_ / "printer/paper.part") << state << "\n";
+    fs::rename(dir_ / "printer/paper.part", dir_ / "printer/paper");
+  }
+
+  static std::string Uri(const std::string& path) {
+    return "ipp://localhost:" + std::to_string(port_) + path;
+  }
+
+  static Command Ipp(const std::string& path, const std::string& test,
+                     const std::string& words = "") {
+    return Shell("ipptool -tv " + words + " " + Quote(Uri(path)) + " " + Quote(test));
+  }
+
+  // Prints `file` with Print-Job and returns the job's id, 0 when refused.
+  static int PrintJob(const fs::path& file, const std::string& format,
+                      const std::string& attributes = "",
+                      const std::string& test = SOURCE_DIR
+                      "/tests/printer_app/print-receipt.test") {
+    const Command run = Ipp("/ipp/print/receipt", attributes.empty() ? "print-job.test" : test,
+                            "-f " + Quote(file) + " -d filetype=" + format + " " + attributes);
+    const size_t at = run.output.find("job-id (integer) = ");
+    EXPECT_NE(at, std::string::npos) << run.output;
+    return at == std::string::npos ? 0 : atoi(run.output.c_str() + at + 19);
+  }
+
+  // PAPPL accepts a job that it may abort later: the job's own final state counts.
+  static std::string FinalState(int id) {
+    std::string state;
+    WaitUntil(
+        [&] {
+          const std::string out =
+              Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+                  "-d job=" + std::to_string(id))
+                  .output;
+          const size_t at = out.find("job-state (enum) = ");
+          state = at == std::string::npos ? "" : out.substr(at + 19, out.find('\n', at) - at - 19);
+          return state == "completed" || state == "aborted" || state == "canceled";
+        },
+        kGuard);
+    return state;
+  }
+
+  // What the printer received on the connection of the next job: one that starts with ESC @.
+  static std::string NextJobBytes() {
+    std::string bytes;
+    WaitUntil(
+        [&] {
+          for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin"));
+               n++) {
+            const std::string name = "printer/connection-" + std::to_string(n);
+            if (seen_.count(n) || !fs::exists(dir_ / (name + ".done"))) continue;
+            const std::string received = ReadFile(dir_ / (name + ".bin"));
+            if (received.rfind("\x1b@", 0) != 0) continue;
+            seen_.insert(n);
+            bytes = received;
+            return true;
+          }
+          return false;
+        },
+        kGuard);
+    return bytes;
+  }
+
+  static std::string Reasons() {
+    const std::string out = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
+    const size_t at = out.find("printer-state-reasons (");
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+  }
+
+  static inline fs::path dir_;
+  static inline pid_t printer_ = -1, app_ = -1;
+  static inline int port_ = 0;
+  static inline std::string program_;
+  static inline std::set<int> seen_;
+};
+
+// PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.
+inline fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
+                  unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
+  cups_page_header2_t header;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
+                          nullptr);
+  header.cupsHeight = height;
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  std::string line;
+  for (int page = 0; page < pages; page++) {
+    cupsRasterWriteHeader2(raster, &header);
+    for (unsigned y = 0; y < header.cupsHeight; y++) {
+      line.assign(header.cupsBytesPerLine, y >= barFrom && y < barTo ? '\0' : '\xff');
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+    }
+  }
+  cupsRasterClose(raster);
+  close(fd);
+  return path;
+}
+
+// 8-bit grey pages of the 80 mm roll, 100 rows with a black bar of 20.
+inline fs::path WritePwgRaster(const fs::path& path, int pages = 1) {
+  return WritePwg(path, "om_80mm-roll_80x297mm", "sgray_8", 203, 100, pages, 40, 60);
+}
+
+// The sample documents that the IPP Everywhere suite names: JPEGs, PDF and PostScript made from the
+// sample receipt and blank pages, PWG raster pages written with libcups (the suite skips most of
+// them at 203 dpi, but reads every one).
+inline void WriteEverywhereSamples(const fs::path& suite, const std::string& tests) {
+  const std::string receipt = SOURCE_DIR "/examples/receipt.pdf";
+  const Command made =
+      Shell("cd " + Quote(suite) + " && pdftoppm -r 50 -jpeg -singlefile " + receipt +
+            " color && " + "pdftoppm -r 50 -gray -jpeg -singlefile " + receipt + " gray");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const auto& [name, width, height] :
+       {std::tuple<const char*, int, int>{"document-a4", 210, 297},
+        {"document-letter", 216, 279}}) {
+    std::ofstream(suite / (std::string(name) + ".pdf"))
+        << SimplePdf(width, height, {{{30, 30, 70, 20}}});
+    ASSERT_EQ(Shell("cd " + Quote(suite) + " && pdftops " + name + ".pdf " + name + ".ps").status,
+              0);
+  }
+  const std::regex pwg(R"(FILE (pwg-raster-samples-(\d+)dpi/([a-z]+)-(\d+)/\S+\.pwg))");
+  for (std::sregex_iterator at(tests.begin(), tests.end(), pwg), end; at != end; ++at) {
+    const fs::path file = suite / (*at)[1].str();
+    fs::create_directories(file.parent_path());
+    WritePwg(file, "na_index-4x6_4x6in", (*at)[3].str() + "_" + (*at)[4].str(),
+             std::stoi((*at)[2].str()), 8);
+  }
+}
+

@@ -126,7 +126,8 @@ bool FillPerson(const passwd* account, Person& person) {
 
 int Converse(int count, const pam_message** messages, pam_response** responses, void* data) {
   const char* const* credentials = static_cast<const char* const*>(data);  // user, password
-  auto* answers = static_cast<pam_response*>(calloc(static_cast<size_t>(count), sizeof **responses));
+  auto* answers =
+      static_cast<pam_response*>(calloc(static_cast<size_t>(count), sizeof **responses));
   if (answers == nullptr) return PAM_BUF_ERR;
   for (int i = 0; i < count; i++) {
     if (messages[i]->msg_style == PAM_PROMPT_ECHO_ON) answers[i].resp = strdup(credentials[0]);
@@ -202,35 +203,16 @@ bool MayOpenDrawer(pappl_client_t* client, const Person& person, bool admin) {
 
 void SetRequestString(ipp_t* request, const char* name, ipp_tag_t tag, const char* value) {
   ipp_attribute_t* old;
-  while ((old = ippFindAttribute(request, name, IPP_TAG_ZERO)) != nullptr) ippDeleteAttribute(request, old);
+  while ((old = ippFindAttribute(request, name, IPP_TAG_ZERO)) != nullptr)
+    ippDeleteAttribute(request, old);
   ippAddString(request, tag == IPP_TAG_NAME ? IPP_TAG_OPERATION : IPP_TAG_JOB, tag, name, nullptr,
                value);
-}
-
-// A Print-Job whose document says it is PDF or PostScript, with no format named, names it, so
-// that PAPPL refuses it at once (document-format-not-supported) rather than abort it later.
-void NamePageDescriptionFormat(pappl_client_t* client, ipp_t* request) {
-  const char* format = ippGetString(
-      ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE), 0, nullptr);
-  if (format != nullptr && strcmp(format, "application/octet-stream") != 0) return;
-  char start[4];
-  if (httpPeek(papplClientGetHTTP(client), start, sizeof start) != sizeof start) return;
-  const char* named = memcmp(start, "%PDF", 4) == 0 ? "application/pdf"
-                      : memcmp(start, "%!", 2) == 0 ? "application/postscript"
-                                                    : nullptr;
-  if (named == nullptr) return;
-  ipp_attribute_t* old;
-  while ((old = ippFindAttribute(request, "document-format", IPP_TAG_ZERO)) != nullptr)
-    ippDeleteAttribute(request, old);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, named);
 }
 
 // A request that anyone may make, adjusted to who makes it.
 void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
   ipp_t* request = papplClientGetRequest(client);
-  if (request == nullptr) return;
-  if (papplClientGetOperation(client) == IPP_OP_PRINT_JOB) NamePageDescriptionFormat(client, request);
-  if (admin) return;
+  if (request == nullptr || admin) return;
   switch (papplClientGetOperation(client)) {
     case IPP_OP_PRINT_JOB:
     case IPP_OP_CREATE_JOB:
@@ -253,9 +235,10 @@ void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
   }
 }
 
+// Printer operations that PAPPL 1.3 lets anyone make.
 bool IsAdministrativePrinterOperation(ipp_op_t operation) {
   return operation == IPP_OP_CANCEL_CURRENT_JOB || operation == IPP_OP_CANCEL_JOBS ||
-         operation == IPP_OP_IDENTIFY_PRINTER;
+         operation == IPP_OP_DISABLE_PRINTER || operation == IPP_OP_ENABLE_PRINTER;
 }
 
 gid_t AdminGroupId(pappl_system_t* system) {
@@ -270,12 +253,12 @@ gid_t AdminGroupId(pappl_system_t* system) {
 http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, void*) {
   const Person person = WhoIsThere(client);
   if (person.known) papplClientSetUsername(client, person.name);
-  const bool admin =
-      person.known && (person.uid == 0 || InGroup(person, AdminGroupId(papplClientGetSystem(client))));
+  const bool admin = person.known && (person.uid == 0 ||
+                                      InGroup(person, AdminGroupId(papplClientGetSystem(client))));
   const bool administration =
       groupName != nullptr || IsAdministrativePrinterOperation(papplClientGetOperation(client));
   if (administration)
-    return admin ? HTTP_STATUS_CONTINUE
+    return admin          ? HTTP_STATUS_CONTINUE
            : person.known ? HTTP_STATUS_FORBIDDEN
                           : HTTP_STATUS_UNAUTHORIZED;
   AdjustRequest(client, person, admin);
@@ -283,7 +266,8 @@ http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, vo
 }
 
 bool PrinterHome(pappl_client_t* client, void* printer) {
-  if (papplClientHTMLAuthorize(client)) _papplPrinterWebHome(client, static_cast<pappl_printer_t*>(printer));
+  if (papplClientHTMLAuthorize(client))
+    _papplPrinterWebHome(client, static_cast<pappl_printer_t*>(printer));
   return true;
 }
 

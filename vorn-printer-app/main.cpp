@@ -39,7 +39,9 @@ Paths PathsFor(const char* spool) {
   const char* home = getenv("HOME");
   const std::string own = home ? home : "/tmp";
   const bool root = getuid() == 0;
-  paths.spool = spool ? spool : root ? std::string("/var/spool/") + kName : own + "/." + kName + ".d";
+  paths.spool = spool  ? spool
+                : root ? std::string("/var/spool/") + kName
+                       : own + "/." + kName + ".d";
   paths.state = spool  ? paths.spool + "/" + kName + ".state"
                 : root ? std::string("/var/lib/") + kName + ".state"
                        : own + "/." + kName + ".state";
@@ -56,8 +58,8 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
 
 // The system from the -o options: server-name (the address to listen on: localhost unless given,
 // * for every address), server-port, spool-directory, log-file, log-level,
-// server-options=no-tls, admin-group, auth-service, drawer-clients and paper-poll. The private server that a
-// subcommand starts when none runs listens on the local socket alone.
+// server-options=no-tls, admin-group, auth-service, drawer-clients and paper-poll. The private
+// server that a subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   static Paths paths;
   paths = PathsFor(cupsGetOption("spool-directory", count, options));
@@ -67,11 +69,11 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
   if (serverOptions != nullptr && strstr(serverOptions, "no-tls") != nullptr)
     systemOptions |= PAPPL_SOPTIONS_NO_TLS;
-  pappl_system_t* system = papplSystemCreate(
-      static_cast<pappl_soptions_t>(systemOptions), kName,
-      atoi(Option(count, options, "server-port", "8000")), "_print,_universal",
-      paths.spool.c_str(), Option(count, options, "log-file", "-"),
-      LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
+  pappl_system_t* system =
+      papplSystemCreate(static_cast<pappl_soptions_t>(systemOptions), kName,
+                        atoi(Option(count, options, "server-port", "8000")), "_print,_universal",
+                        paths.spool.c_str(), Option(count, options, "log-file", "-"),
+                        LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
   if (cupsGetOption("private-server", count, options) == nullptr)
     papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
@@ -125,6 +127,6 @@ int main(int argc, char* argv[]) {
   std::vector<char*> args;
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);
-  return papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr, FillDriver, nullptr,
-                       nullptr, CreateSystem, nullptr, nullptr);
+  return papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr, FillDriver,
+                       nullptr, nullptr, CreateSystem, nullptr, nullptr);
 }

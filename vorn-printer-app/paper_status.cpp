@@ -53,8 +53,9 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
     const int answer = AskPaper(printer);
     if (answer != -2) watch->answer = answer;
     hold.lock();
-    watch->wake.wait_for(hold, answer == -1 ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
-                         [&] { return watch->stop; });
+    watch->wake.wait_for(
+        hold, answer == -1 ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
+        [&] { return watch->stop; });
   }
 }
 

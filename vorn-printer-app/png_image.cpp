@@ -63,8 +63,8 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
   // Set before the decoder can jump back, so that its error finds them whole.
   volatile bool started = false, printed = false;
-  std::vector<uint8_t> image;  // the whole picture when it is interlaced, else one row
-  std::vector<uint8_t> row;    // a shrunk row
+  std::vector<uint8_t> image;   // the whole picture when it is interlaced, else one row
+  std::vector<uint8_t> row;     // a shrunk row
   std::vector<png_bytep> rows;  // the interlaced picture's rows
   std::vector<unsigned> sums, counts;
   decoder.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoder, OnError, OnWarning);
@@ -76,8 +76,7 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
     AskForGrey(decoder.png, decoder.info);
     const png_uint_32 width = png_get_image_width(decoder.png, decoder.info);
     const png_uint_32 height = png_get_image_height(decoder.png, decoder.info);
-    const bool interlaced =
-        png_get_interlace_type(decoder.png, decoder.info) != PNG_INTERLACE_NONE;
+    const bool interlaced = png_get_interlace_type(decoder.png, decoder.info) != PNG_INTERLACE_NONE;
     image.resize(static_cast<size_t>(width) * (interlaced ? height : 1));
     started = RasterJobStart(job, options, device) && RasterPageStart(job, options, device, 1);
     const int head = HeadDotsFor(options);
@@ -103,7 +102,8 @@ bool PrintPng(pappl_job_t* job, pappl_device_t* device, void*) {
       if (static_cast<uint64_t>(y + 1) * width > static_cast<uint64_t>(source + 1) * head &&
           source + 1 < height)
         continue;
-      for (int x = 0; x < head; x++) row[x] = static_cast<uint8_t>(sums[x] / (counts[x] ? counts[x] : 1));
+      for (int x = 0; x < head; x++)
+        row[x] = static_cast<uint8_t>(sums[x] / (counts[x] ? counts[x] : 1));
       RasterGreyRow(job, row.data(), head, y++);
       sums.assign(sums.size(), 0);
       counts.assign(counts.size(), 0);

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <cstring>
+#include <string>
 
 #include "device_sink.h"
 #include "raster_encoder.h"
@@ -57,7 +57,8 @@ Receipt ReceiptFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   Choice(options, defaults, kCashDrawer, "none", receipt.drawer);
   ippDelete(defaults);
   receipt.cutsEveryPage = strcmp(cut, "page") == 0;
-  receipt.cutsAfterJob = strcmp(cut, "none") != 0 || (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
+  receipt.cutsAfterJob =
+      strcmp(cut, "none") != 0 || (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
   return receipt;
 }
 

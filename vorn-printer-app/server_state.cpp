@@ -28,8 +28,10 @@ bool RequeueJobLine(std::string& line) {
   for (size_t at = 4; at < line.size(); at++) {
     const char c = line[at];
     if (quote) {
-      if (c == '\\') at++;
-      else if (c == quote) quote = 0;
+      if (c == '\\')
+        at++;
+      else if (c == quote)
+        quote = 0;
     } else if (c == '\'' || c == '"') {
       quote = c;
     } else if (line[at - 1] == ' ' && line.compare(at, 7, "state=5") == 0 &&

@@ -190,7 +190,7 @@ class PrinterApp : public testing::Test {
 
 // PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.
 inline fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
-                  unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
+                         unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
   cups_page_header2_t header;
   cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
                           nullptr);
@@ -240,4 +240,3 @@ inline void WriteEverywhereSamples(const fs::path& suite, const std::string& tes
              std::stoi((*at)[2].str()), 8);
   }
 }
-

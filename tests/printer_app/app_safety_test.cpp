@@ -1,0 +1,261 @@
+// vorn-printer-app as a shop leaves it running: strangers on the machine and on the network,
+// damaged documents, a restart after a crash, a stop with jobs queued, printer defaults and the
+// command line.
+#include <sys/stat.h>
+
+#include "app_fixture.h"
+
+namespace {
+
+const std::string kPulse("\x1bp\0\x19\xfa", 5);
+
+std::string AsNobody(const std::string& command) {
+  return Shell("runuser -u nobody -- " + command).output;
+}
+
+std::string HeldJobTest() { return SOURCE_DIR "/tests/printer_app/print-held.test"; }
+
+// The first job id in ipptool's output, 0 for none.
+int JobId(const std::string& output) {
+  const size_t at = output.find("job-id (integer) = ");
+  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
+}
+
+TEST_F(PrinterApp, AnotherLocalUserCannotAdminister) {
+  const std::string system = Quote(Uri("/ipp/system"));
+  EXPECT_NE(AsNobody("ipptool -tv -d id=1 " + system +
+                     " " SOURCE_DIR "/tests/printer_app/delete-printer.test")
+                .find("client-error-forbidden"),
+            std::string::npos);
+  for (const char* operation : {"Disable-Printer", "Pause-Printer"})
+    EXPECT_NE(AsNobody("ipptool -tv -d operation=" + std::string(operation) + " " +
+                       Quote(Uri("/ipp/print/receipt")) +
+                       " " SOURCE_DIR "/tests/printer_app/pause-printer.test")
+                  .find("client-error-forbidden"),
+              std::string::npos)
+        << operation;
+  EXPECT_NE(AsNobody("ipptool -tv -d cut=none -d drawer=after " + Quote(Uri("/ipp/print/receipt")) +
+                     " " SOURCE_DIR "/tests/printer_app/set-defaults.test")
+                .find("client-error-forbidden"),
+            std::string::npos);
+  // The web page's forms, with a session value read as any client reads it.
+  const std::string page = Quote("http://localhost:" + std::to_string(port_) + "/receipt/");
+  EXPECT_EQ(AsNobody("curl -s -o /dev/null -w '%{http_code}' " + page), "403");
+  EXPECT_EQ(AsNobody("curl -s -o /dev/null -w '%{http_code}' -d 'session=x&action=pause-printer' " +
+                     page),
+            "403");
+  // The local socket, which PAPPL asks nothing of, is closed to other users.
+  const std::string socket = "/run/" + program_ + ".sock";
+  struct stat info {};
+  ASSERT_EQ(stat(socket.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0660u);
+  EXPECT_NE(
+      Shell("runuser -u nobody -- curl -s --unix-socket " + Quote(socket) + " http://localhost/")
+          .status,
+      0);
+  EXPECT_EQ(Ipp("/ipp/print/receipt", "get-printer-attributes.test").status, 0);  // still there
+}
+
+TEST_F(PrinterApp, OnlyAdministratorsOpenTheDrawer) {
+  std::ofstream(dir_ / "sale.txt") << "SALE 3.00\n";
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  const Command run = Shell("runuser -u nobody -- ipptool -tv -f " + Quote(dir_ / "sale.txt") +
+                            " -d filetype=text/plain -d cut=job -d drawer=before -d copies=1 " +
+                            Quote(Uri("/ipp/print/receipt")) +
+                            " " SOURCE_DIR "/tests/printer_app/print-receipt.test");
+  ASSERT_GT(JobId(run.output), 0) << run.output;
+  EXPECT_EQ(FinalState(JobId(run.output)), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 3.00\n" + kCut));
+}
+
+TEST_F(PrinterApp, OtherPeoplesJobsAreNeitherShownNorCancelled) {
+  std::ofstream(dir_ / "order.txt") << "ORDER 12\n";
+  const Command held = Shell("ipptool -tv -f " + Quote(dir_ / "order.txt") + " " +
+                             Quote(Uri("/ipp/print/receipt")) + " " + HeldJobTest());
+  const int id = JobId(held.output);
+  ASSERT_GT(id, 0) << held.output;
+  const std::string printer = Quote(Uri("/ipp/print/receipt"));
+  const std::string listed =
+      AsNobody("ipptool -tv " + printer + " " SOURCE_DIR "/tests/printer_app/get-jobs.test");
+  EXPECT_EQ(listed.find("alice-private-order"), std::string::npos) << listed;
+  EXPECT_NE(AsNobody("ipptool -tv -d job=" + std::to_string(id) + " " + printer +
+                     " " SOURCE_DIR "/tests/printer_app/cancel-job.test")
+                .find("client-error-forbidden"),
+            std::string::npos);
+  EXPECT_NE(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/get-jobs.test")
+                .output.find("alice-private-order"),
+            std::string::npos);
+  EXPECT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job.test",
+                "-d job=" + std::to_string(id))
+                .status,
+            0);
+  EXPECT_EQ(FinalState(id), "canceled");
+}
+
+// At its defaults the app listens on loopback alone: the machine's network address finds nothing.
+TEST_F(PrinterApp, NothingListensOnTheNetworkAddress) {
+  const std::string address = Shell("hostname -I | cut -d' ' -f1").output;
+  ASSERT_FALSE(address.empty());
+  const std::string url = "http://" + address.substr(0, address.find_first_of(" \n")) + ":" +
+                          std::to_string(port_) + "/";
+  EXPECT_EQ(Shell("curl -s -o /dev/null -w '%{http_code}' --max-time 5 " + Quote(url)).output,
+            "000");
+}
+
+TEST_F(PrinterApp, DamagedDocumentsAbortAndTheNextJobPrints) {
+  ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
+                  Quote(dir_ / "whole") +
+                  " && pdftoppm -r 100 -jpeg -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
+                  Quote(dir_ / "whole"))
+                .status,
+            0);
+  const auto cut = [&](const fs::path& from, const std::string& to, double share) {
+    const std::string bytes = ReadFile(from);
+    std::ofstream(dir_ / to, std::ios::binary) << bytes.substr(0, bytes.size() * share);
+    return dir_ / to;
+  };
+  std::string garbage = ReadFile(dir_ / "whole.png").substr(0, 33);  // signature and header
+  garbage += std::string(4000, '\x5a');
+  std::ofstream(dir_ / "garbage.png", std::ios::binary) << garbage;
+  const struct {
+    fs::path file;
+    std::string format;
+  } cases[] = {
+      {cut(dir_ / "whole.png", "half.png", 0.5), "image/png"},
+      {dir_ / "garbage.png", "image/png"},
+      {cut(dir_ / "whole.jpg", "half.jpg", 0.5), "image/jpeg"},
+      {cut(WritePwgRaster(dir_ / "whole.pwg"), "half.pwg", 0.6), "image/pwg-raster"},
+  };
+  for (const auto& c : cases) {
+    const int id = PrintJob(c.file, c.format);
+    ASSERT_GT(id, 0) << c.file;
+    const std::string state = FinalState(id);
+    EXPECT_TRUE(state == "aborted" || state == "completed") << c.file << ": " << state;
+  }
+  EXPECT_LT(fs::file_size(dir_ / "app.log"), 4u << 20);
+  std::ofstream(dir_ / "next.txt") << "NEXT\n";
+  const int next = PrintJob(dir_ / "next.txt", "text/plain");
+  EXPECT_EQ(FinalState(next), "completed");
+  const int id = PrintJob(dir_ / "half.png", "image/png");
+  EXPECT_EQ(FinalState(id), "aborted");
+  EXPECT_NE(ReadFile(dir_ / "app.log").find("The PNG image is damaged"), std::string::npos);
+}
+
+TEST_F(PrinterApp, AddPrinterAndDevicesWorkWithoutAvahi) {
+  const std::string page = "http://localhost:" + std::to_string(port_) + "/addprinter";
+  const Command add = Shell("curl -s " + Quote(page));
+  EXPECT_EQ(add.status, 0);
+  EXPECT_NE(add.output.find("Add Printer"), std::string::npos) << add.output;
+  EXPECT_EQ(Shell(Quote(dir_ / program_) + " devices").status, 0);
+  EXPECT_EQ(Ipp("/ipp/print/receipt", "get-printer-attributes.test").status, 0);
+}
+
+// PAPPL 1.3 keeps printer defaults of vendor attributes but never hands them to a job.
+TEST_F(PrinterApp, PrinterDefaultsApplyToJobsThatNameNoChoice) {
+  const auto setDefaults = [&](const char* cut, const char* drawer) {
+    return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/set-defaults.test",
+               std::string("-d cut=") + cut + " -d drawer=" + drawer)
+        .status;
+  };
+  ASSERT_EQ(setDefaults("none", "after"), 0);
+  std::ofstream(dir_ / "plain.txt") << "PLAIN\n";
+  const int id = PrintJob(dir_ / "plain.txt", "text/plain");
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "PLAIN\n" + kPulse));
+  ASSERT_EQ(setDefaults("job", "none"), 0);
+}
+
+TEST_F(PrinterApp, CommandLineSubmitsTextWithCopies) {
+  std::ofstream(dir_ / "hello.txt") << "HELLO\n";
+  const Command submit =
+      Shell(Quote(dir_ / program_) + " submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
+  ASSERT_EQ(submit.status, 0) << submit.output;
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELLO\n" + kCut + "HELLO\n" + kCut));
+}
+
+// An app of its own at the default folders, in a mount namespace whose /var/spool and /var/lib are
+// the test's, so that the machine's own stay untouched.
+class AppAtDefaultFolders : public PrinterApp {
+ protected:
+  pid_t StartOwnApp(const fs::path& root, int port) {
+    fs::create_directories(root / "spool");
+    fs::create_directories(root / "lib");
+    const std::string command =
+        "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
+        Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
+        " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
+        " -o log-file=" + Quote(root / "app.log") + " -o log-level=debug";
+    const pid_t pid =
+        Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
+              root / "app.out");
+    EXPECT_TRUE(WaitUntil([&] {
+      return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
+                 .status == 0;
+    })) << ReadFile(root / "app.out");
+    return pid;
+  }
+
+  static Command OwnIpp(int port, const std::string& path, const std::string& test,
+                        const std::string& words = "") {
+    return Shell("ipptool -tv " + words + " " +
+                 Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
+  }
+
+  // A name of its own: PAPPL's local socket is named after the program.
+  static fs::path OwnProgram() {
+    const fs::path own = dir_ / (program_ + "-own");
+    if (!fs::exists(own)) fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
+    return own;
+  }
+};
+
+TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
+  const fs::path root = MakeTempDir("vorn-app-default");
+  const std::string before = Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output;
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                       printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  const auto pause = [&](const char* operation) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
+                  std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  std::ofstream(root / "queued.txt") << "QUEUED\n";
+  const Command queued = OwnIpp(port, "/ipp/print/till", "print-job.test",
+                                "-f " + Quote(root / "queued.txt") + " -d filetype=text/plain");
+  ASSERT_GT(JobId(queued.output), 0) << queued.output;
+  // A crash, then a start: the job is still queued. A stop with it queued is quick.
+  ASSERT_TRUE(WaitUntil([&] {
+    return fs::exists(root / "lib/vorn-printer-app.state") &&
+           ReadFile(root / "lib/vorn-printer-app.state").find("Job ") != std::string::npos;
+  }));
+  kill(app, SIGKILL);
+  waitpid(app, nullptr, 0);
+  app = StartOwnApp(root, port);
+  const auto start = std::chrono::steady_clock::now();
+  kill(app, SIGTERM);
+  EXPECT_TRUE(
+      WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; }, std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  app = StartOwnApp(root, port);
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUEUED\n" + kCut));
+  Stop(app);
+  for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+    if (!seen_.count(n) &&
+        ReadFile(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")).find("QUEUED") !=
+            std::string::npos)
+      ADD_FAILURE() << "printed twice";
+  EXPECT_EQ(Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output, before);
+  std::error_code gone;
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove_all(root);
+}
+
+}  // namespace

@@ -167,8 +167,10 @@ TEST_F(PrinterApp, PrinterDefaultsApplyToJobsThatNameNoChoice) {
 
 TEST_F(PrinterApp, CommandLineSubmitsTextWithCopies) {
   std::ofstream(dir_ / "hello.txt") << "HELLO\n";
-  const Command submit =
-      Shell(Quote(dir_ / program_) + " submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
+  // PAPPL's submit leaves its option list to the process's exit, which the sanitizer's leak check
+  // would count against the app.
+  const Command submit = Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
+                               " submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
   ASSERT_EQ(submit.status, 0) << submit.output;
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELLO\n" + kCut + "HELLO\n" + kCut));
 }

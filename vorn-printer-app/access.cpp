@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "print_job.h"
 
@@ -209,10 +208,44 @@ void SetRequestString(ipp_t* request, const char* name, ipp_tag_t tag, const cha
                value);
 }
 
+// The PDF or PostScript format of a document, named or found by its first bytes as PAPPL finds
+// them, or nullptr: PAPPL 1.3 takes such a job and then aborts it.
+const char* PageDescriptionFormat(pappl_client_t* client, ipp_t* request) {
+  const char* format =
+      ippGetString(ippFindAttribute(request, "document-format", IPP_TAG_ZERO), 0, nullptr);
+  if (format != nullptr && strcmp(format, "application/octet-stream") != 0)
+    return strcmp(format, "application/pdf") == 0 || strcmp(format, "application/postscript") == 0
+               ? format
+               : nullptr;
+  char start[4] = {};
+  const int got = httpPeek(papplClientGetHTTP(client), start, sizeof start);
+  if (got >= 4 && memcmp(start, "%PDF", 4) == 0) return "application/pdf";
+  if (got >= 2 && memcmp(start, "%!", 2) == 0) return "application/postscript";
+  return nullptr;
+}
+
+// PAPPL 1.3 looks for document-format-supported where it is not, and so refuses no format. The
+// format moved out of the operation group is refused at once, as PAPPL means to refuse it:
+// Print-Job answers client-error-attributes-or-values-not-supported, document-format in
+// unsupported-attributes.
+void RefusePageDescriptions(pappl_client_t* client, ipp_t* request) {
+  const ipp_op_t operation = papplClientGetOperation(client);
+  if (operation != IPP_OP_PRINT_JOB && operation != IPP_OP_VALIDATE_JOB) return;
+  const char* format = PageDescriptionFormat(client, request);
+  if (format == nullptr) return;
+  const std::string named = format;
+  ipp_attribute_t* old;
+  while ((old = ippFindAttribute(request, "document-format", IPP_TAG_ZERO)) != nullptr)
+    ippDeleteAttribute(request, old);
+  ippAddString(request, IPP_TAG_JOB, IPP_TAG_MIMETYPE, "document-format", nullptr, named.c_str());
+}
+
 // A request that anyone may make, adjusted to who makes it.
 void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
   ipp_t* request = papplClientGetRequest(client);
-  if (request == nullptr || admin) return;
+  if (request == nullptr) return;
+  RefusePageDescriptions(client, request);
+  if (admin) return;
   switch (papplClientGetOperation(client)) {
     case IPP_OP_PRINT_JOB:
     case IPP_OP_CREATE_JOB:
@@ -271,20 +304,11 @@ bool PrinterHome(pappl_client_t* client, void* printer) {
   return true;
 }
 
-// PAPPL sends the event with its locks held, and the resources take the system's: the guard goes
-// up from a thread of its own a moment later.
-void GuardNewPrinters(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t*,
-                      pappl_event_t event, void*) {
-  if ((event & PAPPL_EVENT_PRINTER_CREATED) && printer != nullptr)
-    std::thread(GuardPrinterHome, system, printer).detach();
-}
-
 }  // namespace
 
 void SetUpAccess(pappl_system_t* system, const AccessRules& given) {
   rules = given;
   papplSystemSetAuthCallback(system, "Basic", Authorize, nullptr);
-  papplSystemSetEventCallback(system, GuardNewPrinters, nullptr);
 }
 
 void ProtectLocalSocket(pappl_system_t* system, const char* path) {
@@ -295,9 +319,10 @@ void ProtectLocalSocket(pappl_system_t* system, const char* path) {
     chmod(path, 0600);
 }
 
-void GuardPrinterHome(pappl_system_t* system, pappl_printer_t* printer) {
+// Called before PAPPL registers the printer's pages, which then keeps the first of each path.
+void GuardPrinterHome(pappl_printer_t* printer, void*) {
   char path[256];
   papplPrinterGetPath(printer, "", path, sizeof path);
-  papplSystemRemoveResource(system, path);
-  papplSystemAddResourceCallback(system, path, "text/html", PrinterHome, printer);
+  papplSystemAddResourceCallback(papplPrinterGetSystem(printer), path, "text/html", PrinterHome,
+                                 printer);
 }

@@ -21,5 +21,5 @@ void SetUpAccess(pappl_system_t* system, const AccessRules& rules);
 void ProtectLocalSocket(pappl_system_t* system, const char* path);
 
 // The printer's home page acts on its forms (test page, pause, identify) and lists every job
-// without asking who is there: an administrator's page, like the others.
-void GuardPrinterHome(pappl_system_t* system, pappl_printer_t* printer);
+// without asking who is there: an administrator's page, like the others. PAPPL's create callback.
+void GuardPrinterHome(pappl_printer_t* printer, void* data);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "access.h"
+#include "command_line.h"
 #include "device_schemes.h"
 #include "drivers.h"
+#include "job_order.h"
 #include "paper_status.h"
 #include "print_job.h"
 #include "server_state.h"
@@ -75,13 +77,15 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
                         paths.spool.c_str(), Option(count, options, "log-file", "-"),
                         LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
+  StopQuickly(system, paths.state.c_str(), paths.socket.c_str());  // before any thread starts
   if (cupsGetOption("private-server", count, options) == nullptr)
     papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
+  papplSystemSetEventCallback(system, ReleasePrinterOnCompletion, nullptr);
   papplSystemSetAdminGroup(system, Option(count, options, "admin-group", "lpadmin"));
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
-  papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, nullptr, FillDriver, nullptr);
+  papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, GuardPrinterHome, FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintPng, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
@@ -102,19 +106,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
         return false;
       },
       paths.socket.data());
-  StopQuickly(system, paths.state.c_str(), paths.socket.c_str());
   return system;
-}
-
-// PAPPL 1.3 files `-n COPIES` under a name that it then never sends: say it as -o copies=COPIES.
-std::vector<std::string> WithCopiesOption(int argc, char* argv[]) {
-  std::vector<std::string> words(argv, argv + argc);
-  for (size_t i = 1; i + 1 < words.size(); i++)
-    if (words[i] == "-n") {
-      words[i] = "-o";
-      words[i + 1] = "copies=" + words[i + 1];
-    }
-  return words;
 }
 
 }  // namespace
@@ -124,9 +116,11 @@ int main(int argc, char* argv[]) {
   programName = slash ? slash + 1 : argv[0];
   AddDeviceSchemes();
   std::vector<std::string> words = WithCopiesOption(argc, argv);
+  if (const int status = RunOwnSubcommand(programName, words); status >= 0) return status;
   std::vector<char*> args;
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);
-  return papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr, FillDriver,
-                       nullptr, nullptr, CreateSystem, nullptr, nullptr);
+  const int status = papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr,
+                                   FillDriver, nullptr, nullptr, CreateSystem, nullptr, nullptr);
+  return AfterSubcommand(programName, words, status);
 }

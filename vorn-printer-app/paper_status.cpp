@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -34,19 +35,28 @@ struct PaperWatch {
 std::mutex watchesLock;
 std::map<pappl_printer_t*, PaperWatch*> watches;
 
-// One query on the device, when no job holds it: the status byte, or -1.
+// One query on a connection of its own, when the printer has no job: the status byte, -1 for no
+// answer, -2 for busy. (PAPPL 1.3's shared device for status, papplPrinterOpenDevice, starts the
+// next job as it is given back and may close the device under that job.)
 int AskPaper(pappl_printer_t* printer) {
-  pappl_device_t* device = papplPrinterOpenDevice(printer);
-  if (device == nullptr) return -2;  // busy printing: ask later
+  if (papplPrinterGetNumberOfActiveJobs(printer) > 0) return -2;  // ask later
+  pappl_device_t* device =
+      papplDeviceOpen(papplPrinterGetDeviceURI(printer), "paper", nullptr, nullptr);
+  if (device == nullptr) return -2;
   papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
   papplDeviceFlush(device);
   unsigned char answer = 0;
   const ssize_t got = papplDeviceRead(device, &answer, 1);
-  papplPrinterCloseDevice(printer);
+  papplDeviceClose(device);
   return got == 1 ? answer : -1;
 }
 
 void Watch(pappl_printer_t* printer, PaperWatch* watch) {
+  sigset_t stopSignals;  // the server's stop is the main loop's to take
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::unique_lock<std::mutex> hold(watch->lock);
   while (!watch->stop) {
     hold.unlock();

@@ -97,7 +97,8 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
     if (copy > 0 && receipt.cutsAfterJob) WriteCommand(sink, kPartialCut);
     cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
     if (file == nullptr) {
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file.");
+      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file \"%s\": %s",
+                  papplJobGetFilename(job), strerror(errno));
       printing--;
       return false;
     }

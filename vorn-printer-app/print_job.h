@@ -7,6 +7,7 @@
 inline constexpr char kEscPosFormat[] = "application/vnd.vorn-escpos";
 inline constexpr char kReceiptCut[] = "receipt-cut";  // job (default), page, none
 inline constexpr char kCashDrawer[] = "cash-drawer";  // none (default), before, after
+inline constexpr const char* kVendorAttributes[] = {kReceiptCut, kCashDrawer};
 
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,

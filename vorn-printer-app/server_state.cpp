@@ -1,6 +1,7 @@
 // The state file and the stop, around PAPPL's own loading, saving and main loop.
 #include "server_state.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 
 #include "print_job.h"
 
@@ -47,7 +49,7 @@ void AskToStop(int) { stopAsked = 1; }
 
 bool CheckStop(pappl_system_t* system, void* data) {
   auto* stop = static_cast<Stop*>(data);
-  if (!stop->handlersInstalled) {  // PAPPL sets its own as its main loop starts
+  if (!stop->handlersInstalled) {  // PAPPL's own, installed as its loop starts, would wait a minute
     signal(SIGTERM, AskToStop);
     signal(SIGINT, AskToStop);
     stop->handlersInstalled = true;
@@ -93,5 +95,16 @@ void StopQuickly(pappl_system_t* system, const char* statePath, const char* sock
   static Stop stop;
   stop.state = statePath;
   stop.socket = socketPath;
-  papplSystemAddTimerCallback(system, 0, 1, CheckStop, &stop);
+  // Until the loop's first turn puts the app's handler in PAPPL's place, the signals are blocked
+  // in the threads started from here on and taken by one of the app's own.
+  static sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::thread([] {
+    int signal;
+    if (sigwait(&stopSignals, &signal) == 0) stopAsked = 1;
+  }).detach();
+  papplSystemAddTimerCallback(system, time(nullptr), 1, CheckStop, &stop);
 }

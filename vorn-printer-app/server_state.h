@@ -9,6 +9,7 @@
 void LoadState(pappl_system_t* system, const char* path);
 
 // SIGTERM, SIGINT and Shutdown-System save the state and end the process once no job is printing,
-// or after kStopWaitSeconds; PAPPL 1.3 would wait up to a minute for every queued job.
+// or after kStopWaitSeconds; PAPPL 1.3 would wait up to a minute for every queued job. Called in
+// the main thread before PAPPL starts any thread of its own.
 inline constexpr int kStopWaitSeconds = 8;
 void StopQuickly(pappl_system_t* system, const char* statePath, const char* socketPath);

@@ -165,14 +165,63 @@ TEST_F(PrinterApp, PrinterDefaultsApplyToJobsThatNameNoChoice) {
   ASSERT_EQ(setDefaults("job", "none"), 0);
 }
 
-TEST_F(PrinterApp, CommandLineSubmitsTextWithCopies) {
+// The command line, as an administrator on this machine uses it over the local socket.
+class CommandLine : public PrinterApp {
+ protected:
+  // PAPPL's subcommands leave their option lists to the process's exit, which the sanitizer's
+  // leak check would count against the app.
+  static Command Run(const std::string& words) {
+    return Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) + " " + words);
+  }
+};
+
+TEST_F(CommandLine, SubmitsTextWithCopiesAndRefusesPdf) {
   std::ofstream(dir_ / "hello.txt") << "HELLO\n";
-  // PAPPL's submit leaves its option list to the process's exit, which the sanitizer's leak check
-  // would count against the app.
-  const Command submit = Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
-                               " submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
+  const Command submit = Run("submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
   ASSERT_EQ(submit.status, 0) << submit.output;
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELLO\n" + kCut + "HELLO\n" + kCut));
+  const Command pdf = Run("submit -d receipt " SOURCE_DIR "/examples/receipt.pdf");
+  EXPECT_NE(pdf.status, 0);
+  EXPECT_NE(pdf.output.find("PDF and PostScript are not printed directly"), std::string::npos)
+      << pdf.output;
+  // Over IPP, a PDF is refused with the Print-Job, not accepted and aborted.
+  for (const char* format : {"application/octet-stream", "application/pdf"}) {
+    const Command ipp =
+        Ipp("/ipp/print/receipt", "print-job.test",
+            "-f " SOURCE_DIR "/examples/receipt.pdf -d filetype=" + std::string(format));
+    EXPECT_NE(ipp.output.find("client-error-attributes-or-values-not-supported"), std::string::npos)
+        << ipp.output;
+    EXPECT_EQ(ipp.output.find("job-id (integer)"), std::string::npos) << format;
+  }
+}
+
+TEST_F(CommandLine, DeletesAPrinterByName) {
+  const std::string port = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(
+      Run("add -d spare -m vorn_58mm -v socket://127.0.0.1:" + port.substr(0, port.find('\n')))
+          .status,
+      0);
+  ASSERT_NE(Run("printers").output.find("spare"), std::string::npos);
+  const Command removed = Run("delete -d spare");
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(Run("printers").output.find("spare"), std::string::npos);
+  const Command missing = Run("delete -d nosuch");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find("no such printer"), std::string::npos) << missing.output;
+}
+
+TEST_F(CommandLine, StatusAndOptionsSayWhatTheyShould) {
+  SetPaper("out");
+  ASSERT_TRUE(WaitUntil([] { return Reasons().find("media-empty") != std::string::npos; }, kGuard));
+  const std::string status = Run("status -d receipt").output;
+  EXPECT_TRUE(
+      std::regex_search(status, std::regex(R"(^Running, idle since .* GMT: media-empty\.\n$)")))
+      << status;
+  SetPaper("ok");
+  const std::string options = Run("options -d receipt").output;
+  for (const char* line : {"  -o receipt-cut=job (default)\n", "  -o receipt-cut=none\n",
+                           "  -o cash-drawer=none (default)\n", "  -o cash-drawer=after\n"})
+    EXPECT_NE(options.find(line), std::string::npos) << options;
 }
 
 // An app of its own at the default folders, in a mount namespace whose /var/spool and /var/lib are
@@ -243,7 +292,10 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   const auto start = std::chrono::steady_clock::now();
   kill(app, SIGTERM);
   EXPECT_TRUE(
-      WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; }, std::chrono::seconds(10)));
+      WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; }, std::chrono::seconds(10)))
+      << Shell("grep -E \"Stopping|Saving|Starting|E \\\\[\" " + Quote(root / "app.log") +
+               " | tail -8")
+             .output;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   app = StartOwnApp(root, port);
   ASSERT_EQ(pause("Resume-Printer"), 0);
@@ -258,6 +310,82 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   std::error_code gone;
   fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
   fs::remove_all(root);
+}
+
+}  // namespace
+
+namespace {
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return atol(line.c_str() + 6);
+  return -1;
+}
+
+// Every job the printer received on connections since `from`, in order.
+std::vector<std::string> PrintedSince(const fs::path& folder, int from) {
+  std::vector<std::string> texts;
+  for (int n = from; fs::exists(folder / ("connection-" + std::to_string(n) + ".bin")); n++) {
+    // PAPPL keeps the connection open while jobs are queued: one can carry several.
+    const std::string bytes = ReadFile(folder / ("connection-" + std::to_string(n) + ".bin"));
+    for (size_t at = bytes.find(kPrologue); at != std::string::npos;) {
+      const size_t next = bytes.find(kPrologue, at + kPrologue.size());
+      texts.push_back(bytes.substr(at, next - at));
+      at = next;
+    }
+  }
+  return texts;
+}
+
+// The till's rush hour: ten clients at once, twenty jobs each, in two rounds.
+TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
+  int first = 1;
+  while (fs::exists(dir_ / ("printer/connection-" + std::to_string(first) + ".bin"))) first++;
+  const fs::path jobs = dir_ / "rush";
+  fs::create_directories(jobs);
+  const auto round = [&](int from, int to) {
+    std::string clients;
+    for (int c = 0; c < 10; c++) {
+      std::string loop;
+      for (int j = from; j < to; j++) {
+        const fs::path file = jobs / ("c" + std::to_string(c) + "-" + std::to_string(j) + ".txt");
+        std::ofstream(file) << "client " << c << " job " << j << "\n";
+        loop += "ipptool -t -f " + Quote(file) + " -d filetype=text/plain " +
+                Quote(Uri("/ipp/print/receipt")) + " print-job.test >/dev/null && ";
+      }
+      clients += "(" + loop + "true) & ";
+    }
+    return Shell(clients + "wait").status;
+  };
+  const auto printed = [&](size_t count) {
+    return WaitUntil([&] { return PrintedSince(dir_ / "printer", first).size() >= count; },
+                     std::chrono::seconds(120));
+  };
+  ASSERT_EQ(round(0, 2), 0);
+  ASSERT_TRUE(printed(20)) << PrintedSince(dir_ / "printer", first).size();
+  const long afterFirstRound = ResidentKiB(app_);
+  ASSERT_EQ(round(2, 20), 0);
+  ASSERT_TRUE(printed(200)) << PrintedSince(dir_ / "printer", first).size();
+  const std::vector<std::string> texts = PrintedSince(dir_ / "printer", first);
+  EXPECT_EQ(texts.size(), 200u);
+  int next[10] = {};
+  for (const std::string& text : texts) {
+    int c = -1, j = -1;
+    ASSERT_EQ(sscanf(text.c_str() + kPrologue.size(), "client %d job %d", &c, &j), 2) << text;
+    ASSERT_TRUE(c >= 0 && c < 10);
+    EXPECT_EQ(j, next[c]) << "client " << c;  // each job once, each client's in order
+    next[c] = j + 1;
+    EXPECT_EQ(text, kPrologue + "client " + std::to_string(c) + " job " + std::to_string(j) + "\n" +
+                        kCut);
+  }
+#if !defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's quarantine holds freed memory on purpose; the plain build shows the app's own.
+  EXPECT_LE(ResidentKiB(app_), afterFirstRound * 11 / 10) << afterFirstRound;
+#endif
+  for (int n = first; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+    seen_.insert(n);
 }
 
 }  // namespace

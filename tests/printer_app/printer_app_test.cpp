@@ -290,6 +290,16 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
     EXPECT_GT(printed.bands, 0) << c.file;
     EXPECT_EQ(printed.cuts, 1) << c.file;
   }
+  // The printer's own defaults reach the jobs of a queue that cannot name the app's attributes.
+  const auto setDefaults = [&](const char* cut) {
+    return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/set-defaults.test",
+               std::string("-d drawer=none -d cut=") + cut)
+        .status;
+  };
+  ASSERT_EQ(setDefaults("none"), 0);
+  ASSERT_EQ(Shell(server + "lp -d everywhere -o raw " + Quote(dir_ / "paid.bin")).status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + escpos));
+  ASSERT_EQ(setDefaults("job"), 0);
   EXPECT_TRUE(
       WaitUntil([&] { return Shell(server + "lpstat -o everywhere").output.empty(); }, kGuard))
       << Shell(server + "lpstat -o everywhere").output;

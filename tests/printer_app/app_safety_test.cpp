@@ -389,3 +389,112 @@ TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The app opened to the LAN (server-name=*, TLS), tried from the machine's network address. It runs
+// in a mount namespace whose /etc/cups (PAPPL's certificate) and accounts are the test's: the
+// account `vorntest`, in lpadmin, with the password "shop-secret".
+class LanClients : public PrinterApp {
+ protected:
+  static void SetUpTestSuite() {
+    PrinterApp::SetUpTestSuite();
+    root_ = MakeTempDir("vorn-app-lan");
+    fs::create_directories(root_ / "cups/ssl");
+    fs::create_directories(root_ / "home");
+    for (const char* file : {"passwd", "shadow", "group"})
+      fs::copy_file(fs::path("/etc") / file, root_ / file);
+    std::ofstream(root_ / "passwd", std::ios::app)
+        << "vorntest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n";
+    std::ofstream(root_ / "shadow", std::ios::app)
+        << "vorntest:$6$vorntest$VzWIfBGlPGFwNO6GFtreq4gdOzNuUnaSoyqmlPeczT.ZRaBmzgCJNdRZZgOSC05khkZS"
+           "p0ZSbPj1/ocOXTsT.1:20000:0:99999:7:::\n";
+    std::string groups = ReadFile(root_ / "group");
+    const size_t lpadmin = groups.find("\nlpadmin:");
+    ASSERT_NE(lpadmin, std::string::npos);
+    const size_t end = groups.find('\n', lpadmin + 1);
+    groups.insert(end, groups[end - 1] == ':' ? "vorntest" : ",vorntest");
+    std::ofstream(root_ / "group") << groups << "vorntest:x:4242:\n";
+    const std::string address = Shell("hostname -I | cut -d' ' -f1").output;
+    address_ = address.substr(0, address.find_first_of(" \n"));
+    lanPort_ = FreePort();
+    const fs::path own = dir_ / (program_ + "-lan");
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
+    std::string mounts = "mount --bind " + Quote(root_ / "cups") + " /etc/cups";
+    for (const char* file : {"passwd", "shadow", "group"})
+      mounts += " && mount --bind " + Quote(root_ / file) + " /etc/" + file;
+    lan_ = Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                  mounts + " && exec " + Quote(own) + " server -o server-name=* -o server-port=" +
+                      std::to_string(lanPort_) + " -o spool-directory=" +
+                      Quote(root_ / "spool") + " -o log-file=" + Quote(root_ / "app.log") +
+                      " -o log-level=debug"},
+                 root_ / "app.out");
+    ASSERT_TRUE(WaitUntil([] { return Lan("", "/ipp/system", "system-attributes.test").status == 0; }))
+        << ReadFile(root_ / "app.out");
+  }
+
+  static void TearDownTestSuite() {
+    Stop(lan_);
+    std::error_code gone;
+    fs::remove("/run/" + program_ + "-lan.sock", gone);
+    fs::remove_all(root_);
+    PrinterApp::TearDownTestSuite();
+  }
+
+  // ipptool from the network address, over TLS, as `credentials` (user:password) or as nobody.
+  static Command Lan(const std::string& credentials, const std::string& path,
+                     const std::string& test, const std::string& words = "") {
+    const std::string file = test.find('/') == std::string::npos
+                                 ? SOURCE_DIR "/tests/printer_app/" + test
+                                 : test;
+    const std::string who = credentials.empty() ? "" : credentials + "@";
+    return Shell("HOME=" + Quote(root_ / "home") + " ipptool -tv " + words + " " +
+                 Quote("ipps://" + who + address_ + ":" + std::to_string(lanPort_) + path) + " " +
+                 Quote(file));
+  }
+
+  static inline fs::path root_;
+  static inline pid_t lan_ = -1;
+  static inline int lanPort_ = 0;
+  static inline std::string address_;
+};
+
+TEST_F(LanClients, OnlyAnAdministratorsPasswordAdministers) {
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  const std::string create = "-d name=lan -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                             printerPort.substr(0, printerPort.find('\n'));
+  for (const char* stranger : {"", "vorntest:wrong", "nobody:shop-secret"}) {
+    const Command refused = Lan(stranger, "/ipp/system", "create-printer.test", create);
+    EXPECT_NE(refused.status, 0) << stranger;
+    EXPECT_NE(refused.output.find("client-error-not-authenticated"), std::string::npos)
+        << refused.output;
+  }
+  const Command admin = Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test", create);
+  EXPECT_EQ(admin.status, 0) << admin.output;
+  // The web page too, even with a session value read from another page.
+  const std::string page = "https://" + address_ + ":" + std::to_string(lanPort_) + "/lan/";
+  EXPECT_EQ(Shell("curl -ks -o /dev/null -w '%{http_code}' -d 'session=x&action=pause-printer' " +
+                  Quote(page))
+                .output,
+            "401");
+  EXPECT_EQ(Shell("curl -ks -o /dev/null -w '%{http_code}' -u vorntest:shop-secret " + Quote(page))
+                .output,
+            "200");
+}
+
+TEST_F(LanClients, AStrangerPrintsButOpensNoDrawer) {
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test",
+                "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                    printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  std::ofstream(dir_ / "lan.txt") << "LAN SALE\n";
+  const Command print = Lan("", "/ipp/print/till", SOURCE_DIR "/tests/printer_app/print-receipt.test",
+                            "-f " + Quote(dir_ / "lan.txt") +
+                                " -d filetype=text/plain -d cut=job -d drawer=before -d copies=1");
+  ASSERT_EQ(print.status, 0) << print.output;
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "LAN SALE\n" + kCut));
+}
+
+}  // namespace

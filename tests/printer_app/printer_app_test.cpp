@@ -235,7 +235,8 @@ TEST_F(PrinterApp, DeletingAPrinterEndsItsPaperQueries) {
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "after\n" + kCut));
 }
 
-// A printer that never answers must not hold up the requests that ask for the printer's state.
+// A printer that never answers must not hold up the requests that ask for the printer's state, nor
+// a job.
 TEST_F(PrinterApp, SilentPrinterDelaysNoRequest) {
   SetPaper("silent");
   for (int i = 0; i < 3; i++) {
@@ -243,6 +244,25 @@ TEST_F(PrinterApp, SilentPrinterDelaysNoRequest) {
     EXPECT_NE(Reasons(), "");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
+  // Nor a job: the paper query waits for its answer on a connection of its own.
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin"));
+             n++) {
+          const fs::path name = dir_ / ("printer/connection-" + std::to_string(n));
+          if (ReadFile(name.string() + ".bin") == "\x10\x04\x04" &&
+              !fs::exists(name.string() + ".done"))
+            return true;
+        }
+        return false;
+      },
+      kGuard));
+  std::ofstream(dir_ / "quiet.txt") << "QUIET\n";
+  const auto start = std::chrono::steady_clock::now();
+  const int id = PrintJob(dir_ / "quiet.txt", "text/plain");
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUIET\n" + kCut));
   SetPaper("ok");
 }
 

@@ -114,12 +114,19 @@ bool IsLoopback(int fd) {
   return (mappedV4 && end.address[12] == 127) || memcmp(end.address, kV6Loopback, 16) == 0;
 }
 
-bool FillPerson(const passwd* account, Person& person) {
-  if (account == nullptr) return false;
+// The account by name or by uid (name nullptr), with the reentrant calls: requests run on many
+// threads at once.
+bool FillPerson(const char* name, uid_t uid, Person& person) {
+  passwd account, *found = nullptr;
+  char strings[4096];
+  if ((name ? getpwnam_r(name, &account, strings, sizeof strings, &found)
+            : getpwuid_r(uid, &account, strings, sizeof strings, &found)) != 0 ||
+      found == nullptr)
+    return false;
   person.known = true;
-  person.uid = account->pw_uid;
-  person.gid = account->pw_gid;
-  snprintf(person.name, sizeof person.name, "%s", account->pw_name);
+  person.uid = account.pw_uid;
+  person.gid = account.pw_gid;
+  snprintf(person.name, sizeof person.name, "%s", account.pw_name);
   return true;
 }
 
@@ -159,7 +166,7 @@ bool BasicAuthentication(http_t* http, Person& person) {
   if (password == nullptr) return false;
   *password++ = '\0';
   if (!PasswordIsRight(decoded, password)) return false;
-  return FillPerson(getpwnam(decoded), person);
+  return FillPerson(decoded, 0, person);
 }
 
 Person WhoIsThere(pappl_client_t* client) {
@@ -167,8 +174,7 @@ Person WhoIsThere(pappl_client_t* client) {
   http_t* http = papplClientGetHTTP(client);
   const int fd = httpGetFd(http);
   uid_t uid;
-  if (IsLoopback(fd) && LoopbackPeerUid(fd, uid) && FillPerson(getpwuid(uid), person))
-    return person;
+  if (IsLoopback(fd) && LoopbackPeerUid(fd, uid) && FillPerson(nullptr, uid, person)) return person;
   BasicAuthentication(http, person);
   return person;
 }
@@ -200,12 +206,17 @@ bool MayOpenDrawer(pappl_client_t* client, const Person& person, bool admin) {
          Listed(rules.drawerClients, papplClientGetHostName(client));
 }
 
-void SetRequestString(ipp_t* request, const char* name, ipp_tag_t tag, const char* value) {
+void RemoveAll(ipp_t* request, const char* name) {
   ipp_attribute_t* old;
   while ((old = ippFindAttribute(request, name, IPP_TAG_ZERO)) != nullptr)
     ippDeleteAttribute(request, old);
-  ippAddString(request, tag == IPP_TAG_NAME ? IPP_TAG_OPERATION : IPP_TAG_JOB, tag, name, nullptr,
-               value);
+}
+
+// `name` with this one value, whatever the client sent.
+void SetRequestString(ipp_t* request, ipp_tag_t group, ipp_tag_t tag, const char* name,
+                      const char* value) {
+  RemoveAll(request, name);
+  ippAddString(request, group, tag, name, nullptr, value);
 }
 
 // The PDF or PostScript format of a document, named or found by its first bytes as PAPPL finds
@@ -233,11 +244,8 @@ void RefusePageDescriptions(pappl_client_t* client, ipp_t* request) {
   if (operation != IPP_OP_PRINT_JOB && operation != IPP_OP_VALIDATE_JOB) return;
   const char* format = PageDescriptionFormat(client, request);
   if (format == nullptr) return;
-  const std::string named = format;
-  ipp_attribute_t* old;
-  while ((old = ippFindAttribute(request, "document-format", IPP_TAG_ZERO)) != nullptr)
-    ippDeleteAttribute(request, old);
-  ippAddString(request, IPP_TAG_JOB, IPP_TAG_MIMETYPE, "document-format", nullptr, named.c_str());
+  const std::string named = format;  // the value goes with the attribute
+  SetRequestString(request, IPP_TAG_JOB, IPP_TAG_MIMETYPE, "document-format", named.c_str());
 }
 
 // A request that anyone may make, adjusted to who makes it.
@@ -251,15 +259,13 @@ void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
     case IPP_OP_CREATE_JOB:
     case IPP_OP_VALIDATE_JOB:
       if (!MayOpenDrawer(client, person, admin))
-        SetRequestString(request, kCashDrawer, IPP_TAG_KEYWORD, "none");
+        SetRequestString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, kCashDrawer, "none");
       break;
     case IPP_OP_GET_JOBS: {
       // Only the client's own jobs; one that nobody knows owns none.
-      ipp_attribute_t* mine;
-      while ((mine = ippFindAttribute(request, "my-jobs", IPP_TAG_ZERO)) != nullptr)
-        ippDeleteAttribute(request, mine);
+      RemoveAll(request, "my-jobs");
       ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
-      SetRequestString(request, "requesting-user-name", IPP_TAG_NAME,
+      SetRequestString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
                        person.known ? person.name : "\x7f");
       break;
     }
@@ -275,10 +281,12 @@ bool IsAdministrativePrinterOperation(ipp_op_t operation) {
 }
 
 gid_t AdminGroupId(pappl_system_t* system) {
-  char name[256];
-  const group* admins =
-      papplSystemGetAdminGroup(system, name, sizeof name) != nullptr ? getgrnam(name) : nullptr;
-  return admins != nullptr ? admins->gr_gid : static_cast<gid_t>(-1);
+  char name[256], strings[8192];
+  group admins, *found = nullptr;
+  if (papplSystemGetAdminGroup(system, name, sizeof name) == nullptr ||
+      getgrnam_r(name, &admins, strings, sizeof strings, &found) != 0 || found == nullptr)
+    return static_cast<gid_t>(-1);
+  return admins.gr_gid;
 }
 
 // PAPPL names the admin group for administration (and for a job that is not the client's), the

@@ -1,0 +1,266 @@
+// vorn-printer-app as a service: the command line, the default folders across a crash and a stop,
+// and clients on the LAN over TLS.
+#include "app_fixture.h"
+
+namespace {
+
+// The first job id in ipptool's output, 0 for none.
+int JobId(const std::string& output) {
+  const size_t at = output.find("job-id (integer) = ");
+  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
+}
+
+// The command line, as an administrator on this machine uses it over the local socket.
+class CommandLine : public PrinterApp {
+ protected:
+  // PAPPL's subcommands leave their option lists to the process's exit, which the sanitizer's
+  // leak check would count against the app.
+  static Command Run(const std::string& words) {
+    return Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) + " " + words);
+  }
+};
+
+TEST_F(CommandLine, SubmitsTextWithCopiesAndRefusesPdf) {
+  std::ofstream(dir_ / "hello.txt") << "HELLO\n";
+  const Command submit = Run("submit -d receipt -n 2 " + Quote(dir_ / "hello.txt"));
+  ASSERT_EQ(submit.status, 0) << submit.output;
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELLO\n" + kCut + "HELLO\n" + kCut));
+  const Command pdf = Run("submit -d receipt " SOURCE_DIR "/examples/receipt.pdf");
+  EXPECT_NE(pdf.status, 0);
+  EXPECT_NE(pdf.output.find("PDF and PostScript are not printed directly"), std::string::npos)
+      << pdf.output;
+  // Over IPP, a PDF is refused with the Print-Job, not accepted and aborted.
+  for (const char* format : {"application/octet-stream", "application/pdf"}) {
+    const Command ipp =
+        Ipp("/ipp/print/receipt", "print-job.test",
+            "-f " SOURCE_DIR "/examples/receipt.pdf -d filetype=" + std::string(format));
+    EXPECT_NE(ipp.output.find("client-error-attributes-or-values-not-supported"), std::string::npos)
+        << ipp.output;
+    EXPECT_EQ(ipp.output.find("job-id (integer)"), std::string::npos) << format;
+  }
+}
+
+TEST_F(CommandLine, DeletesAPrinterByName) {
+  const std::string port = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(
+      Run("add -d spare -m vorn_58mm -v socket://127.0.0.1:" + port.substr(0, port.find('\n')))
+          .status,
+      0);
+  ASSERT_NE(Run("printers").output.find("spare"), std::string::npos);
+  const Command removed = Run("delete -d spare");
+  EXPECT_EQ(removed.status, 0) << removed.output;
+  EXPECT_EQ(Run("printers").output.find("spare"), std::string::npos);
+  const Command missing = Run("delete -d nosuch");
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.output.find("no such printer"), std::string::npos) << missing.output;
+}
+
+TEST_F(CommandLine, StatusAndOptionsSayWhatTheyShould) {
+  SetPaper("out");
+  ASSERT_TRUE(WaitUntil([] { return Reasons().find("media-empty") != std::string::npos; }, kGuard));
+  const std::string status = Run("status -d receipt").output;
+  EXPECT_TRUE(
+      std::regex_search(status, std::regex(R"(^Running, idle since .* GMT: media-empty\.\n$)")))
+      << status;
+  SetPaper("ok");
+  const std::string options = Run("options -d receipt").output;
+  for (const char* line : {"  -o receipt-cut=job (default)\n", "  -o receipt-cut=none\n",
+                           "  -o cash-drawer=none (default)\n", "  -o cash-drawer=after\n"})
+    EXPECT_NE(options.find(line), std::string::npos) << options;
+}
+
+// An app of its own at the default folders, in a mount namespace whose /var/spool and /var/lib are
+// the test's, so that the machine's own stay untouched.
+class AppAtDefaultFolders : public PrinterApp {
+ protected:
+  pid_t StartOwnApp(const fs::path& root, int port) {
+    fs::create_directories(root / "spool");
+    fs::create_directories(root / "lib");
+    const std::string command =
+        "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
+        Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
+        " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
+        " -o log-file=" + Quote(root / "app.log") + " -o log-level=debug";
+    const pid_t pid =
+        Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
+              root / "app.out");
+    EXPECT_TRUE(WaitUntil([&] {
+      return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
+                 .status == 0;
+    })) << ReadFile(root / "app.out");
+    return pid;
+  }
+
+  static Command OwnIpp(int port, const std::string& path, const std::string& test,
+                        const std::string& words = "") {
+    return Shell("ipptool -tv " + words + " " +
+                 Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
+  }
+
+  // A name of its own: PAPPL's local socket is named after the program.
+  static fs::path OwnProgram() {
+    const fs::path own = dir_ / (program_ + "-own");
+    if (!fs::exists(own)) fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
+    return own;
+  }
+};
+
+TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
+  const fs::path root = MakeTempDir("vorn-app-default");
+  const std::string before = Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output;
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                       printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  const auto pause = [&](const char* operation) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
+                  std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  std::ofstream(root / "queued.txt") << "QUEUED\n";
+  const Command queued = OwnIpp(port, "/ipp/print/till", "print-job.test",
+                                "-f " + Quote(root / "queued.txt") + " -d filetype=text/plain");
+  ASSERT_GT(JobId(queued.output), 0) << queued.output;
+  // A crash, then a start: the job is still queued. A stop with it queued is quick.
+  ASSERT_TRUE(WaitUntil([&] {
+    return fs::exists(root / "lib/vorn-printer-app.state") &&
+           ReadFile(root / "lib/vorn-printer-app.state").find("Job ") != std::string::npos;
+  }));
+  kill(app, SIGKILL);
+  waitpid(app, nullptr, 0);
+  app = StartOwnApp(root, port);
+  const auto start = std::chrono::steady_clock::now();
+  kill(app, SIGTERM);
+  EXPECT_TRUE(
+      WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; }, std::chrono::seconds(10)))
+      << Shell("grep -E \"Stopping|Saving|Starting|E \\\\[\" " + Quote(root / "app.log") +
+               " | tail -8")
+             .output;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  app = StartOwnApp(root, port);
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUEUED\n" + kCut));
+  Stop(app);
+  for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+    if (!seen_.count(n) &&
+        ReadFile(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")).find("QUEUED") !=
+            std::string::npos)
+      ADD_FAILURE() << "printed twice";
+  EXPECT_EQ(Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output, before);
+  std::error_code gone;
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove_all(root);
+}
+
+// The app opened to the LAN (server-name=*, TLS), tried from the machine's network address. It runs
+// in a mount namespace whose /etc/cups (PAPPL's certificate) and accounts are the test's: the
+// account `vorntest`, in lpadmin, with the password "shop-secret".
+class LanClients : public PrinterApp {
+ protected:
+  static void SetUpTestSuite() {
+    PrinterApp::SetUpTestSuite();
+    root_ = MakeTempDir("vorn-app-lan");
+    fs::create_directories(root_ / "cups/ssl");
+    fs::create_directories(root_ / "home");
+    for (const char* file : {"passwd", "shadow", "group"})
+      fs::copy_file(fs::path("/etc") / file, root_ / file);
+    std::ofstream(root_ / "passwd", std::ios::app)
+        << "vorntest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n";
+    std::ofstream(root_ / "shadow", std::ios::app)
+        << "vorntest:$6$vorntest$VzWIfBGlPGFwNO6GFtreq4gdOzNuUnaSoyqmlPeczT."
+           "ZRaBmzgCJNdRZZgOSC05khkZS"
+           "p0ZSbPj1/ocOXTsT.1:20000:0:99999:7:::\n";
+    std::string groups = ReadFile(root_ / "group");
+    const size_t lpadmin = groups.find("\nlpadmin:");
+    ASSERT_NE(lpadmin, std::string::npos);
+    const size_t end = groups.find('\n', lpadmin + 1);
+    groups.insert(end, groups[end - 1] == ':' ? "vorntest" : ",vorntest");
+    std::ofstream(root_ / "group") << groups << "vorntest:x:4242:\n";
+    const std::string address = Shell("hostname -I | cut -d' ' -f1").output;
+    address_ = address.substr(0, address.find_first_of(" \n"));
+    lanPort_ = FreePort();
+    const fs::path own = dir_ / (program_ + "-lan");
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
+    std::string mounts = "mount --bind " + Quote(root_ / "cups") + " /etc/cups";
+    for (const char* file : {"passwd", "shadow", "group"})
+      mounts += " && mount --bind " + Quote(root_ / file) + " /etc/" + file;
+    lan_ = Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+                  mounts + " && exec " + Quote(own) + " server -o server-name=* -o server-port=" +
+                      std::to_string(lanPort_) + " -o spool-directory=" + Quote(root_ / "spool") +
+                      " -o log-file=" + Quote(root_ / "app.log") + " -o log-level=debug"},
+                 root_ / "app.out");
+    ASSERT_TRUE(WaitUntil([] {
+      return Lan("", "/ipp/system", "system-attributes.test").status == 0;
+    })) << ReadFile(root_ / "app.out");
+  }
+
+  static void TearDownTestSuite() {
+    Stop(lan_);
+    std::error_code gone;
+    fs::remove("/run/" + program_ + "-lan.sock", gone);
+    fs::remove_all(root_);
+    PrinterApp::TearDownTestSuite();
+  }
+
+  // ipptool from the network address, over TLS, as `credentials` (user:password) or as nobody.
+  static Command Lan(const std::string& credentials, const std::string& path,
+                     const std::string& test, const std::string& words = "") {
+    const std::string file =
+        test.find('/') == std::string::npos ? SOURCE_DIR "/tests/printer_app/" + test : test;
+    const std::string who = credentials.empty() ? "" : credentials + "@";
+    return Shell("HOME=" + Quote(root_ / "home") + " ipptool -tv " + words + " " +
+                 Quote("ipps://" + who + address_ + ":" + std::to_string(lanPort_) + path) + " " +
+                 Quote(file));
+  }
+
+  static inline fs::path root_;
+  static inline pid_t lan_ = -1;
+  static inline int lanPort_ = 0;
+  static inline std::string address_;
+};
+
+TEST_F(LanClients, OnlyAnAdministratorsPasswordAdministers) {
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  const std::string create = "-d name=lan -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                             printerPort.substr(0, printerPort.find('\n'));
+  for (const char* stranger : {"", "vorntest:wrong", "nobody:shop-secret"}) {
+    const Command refused = Lan(stranger, "/ipp/system", "create-printer.test", create);
+    EXPECT_NE(refused.status, 0) << stranger;
+    EXPECT_NE(refused.output.find("client-error-not-authenticated"), std::string::npos)
+        << refused.output;
+  }
+  const Command admin = Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test", create);
+  EXPECT_EQ(admin.status, 0) << admin.output;
+  // The web page too, even with a session value read from another page.
+  const std::string page = "https://" + address_ + ":" + std::to_string(lanPort_) + "/lan/";
+  EXPECT_EQ(Shell("curl -ks -o /dev/null -w '%{http_code}' -d 'session=x&action=pause-printer' " +
+                  Quote(page))
+                .output,
+            "401");
+  EXPECT_EQ(Shell("curl -ks -o /dev/null -w '%{http_code}' -u vorntest:shop-secret " + Quote(page))
+                .output,
+            "200");
+}
+
+TEST_F(LanClients, AStrangerPrintsButOpensNoDrawer) {
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test",
+                "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                    printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  std::ofstream(dir_ / "lan.txt") << "LAN SALE\n";
+  const Command print =
+      Lan("", "/ipp/print/till", SOURCE_DIR "/tests/printer_app/print-receipt.test",
+          "-f " + Quote(dir_ / "lan.txt") +
+              " -d filetype=text/plain -d cut=job -d drawer=before -d copies=1");
+  ASSERT_EQ(print.status, 0) << print.output;
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "LAN SALE\n" + kCut));
+}
+
+}  // namespace

@@ -194,9 +194,13 @@ class LanClients : public PrinterApp {
                       std::to_string(lanPort_) + " -o spool-directory=" + Quote(root_ / "spool") +
                       " -o log-file=" + Quote(root_ / "app.log") + " -o log-level=debug"},
                  root_ / "app.out");
+    // Up over plain IPP first, then one TLS request, which makes PAPPL's certificate (slowly
+    // under the sanitizers): two at once would each make one.
     ASSERT_TRUE(WaitUntil([] {
-      return Lan("", "/ipp/system", "system-attributes.test").status == 0;
+      return Lan("", "/ipp/system", "system-attributes.test", "", "ipp").status == 0;
     })) << ReadFile(root_ / "app.out");
+    const Command tls = Lan("", "/ipp/system", "system-attributes.test", "-T 120");
+    ASSERT_EQ(tls.status, 0) << tls.output << ReadFile(root_ / "app.out");
   }
 
   static void TearDownTestSuite() {
@@ -209,13 +213,14 @@ class LanClients : public PrinterApp {
 
   // ipptool from the network address, over TLS, as `credentials` (user:password) or as nobody.
   static Command Lan(const std::string& credentials, const std::string& path,
-                     const std::string& test, const std::string& words = "") {
+                     const std::string& test, const std::string& words = "",
+                     const std::string& scheme = "ipps") {
     const std::string file =
         test.find('/') == std::string::npos ? SOURCE_DIR "/tests/printer_app/" + test : test;
     const std::string who = credentials.empty() ? "" : credentials + "@";
     return Shell("HOME=" + Quote(root_ / "home") + " ipptool -tv " + words + " " +
-                 Quote("ipps://" + who + address_ + ":" + std::to_string(lanPort_) + path) + " " +
-                 Quote(file));
+                 Quote(scheme + "://" + who + address_ + ":" + std::to_string(lanPort_) + path) +
+                 " " + Quote(file));
   }
 
   static inline fs::path root_;
@@ -249,11 +254,10 @@ TEST_F(LanClients, OnlyAnAdministratorsPasswordAdministers) {
 
 TEST_F(LanClients, AStrangerPrintsButOpensNoDrawer) {
   const std::string printerPort = ReadFile(dir_ / "printer/port");
-  ASSERT_EQ(Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test",
-                "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                    printerPort.substr(0, printerPort.find('\n')))
-                .status,
-            0);
+  const Command created = Lan("vorntest:shop-secret", "/ipp/system", "create-printer.test",
+                              "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                                  printerPort.substr(0, printerPort.find('\n')));
+  ASSERT_EQ(created.status, 0) << created.output << ReadFile(root_ / "app.out");
   std::ofstream(dir_ / "lan.txt") << "LAN SALE\n";
   const Command print =
       Lan("", "/ipp/print/till", SOURCE_DIR "/tests/printer_app/print-receipt.test",

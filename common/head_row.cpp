@@ -40,6 +40,19 @@ Span Centre(int width, int headDots) {
   return {0, (headDots - width) / 2, width};
 }
 
+// Whole runs of paper white, the most of a long page, are recognised without the dither.
+struct WhiteRuns {
+  uint8_t zero[kWideHeadDots], full[kWideHeadDots];
+  constexpr WhiteRuns() : zero{}, full{} {
+    for (uint8_t& level : full) level = 0xFF;
+  }
+};
+constexpr WhiteRuns kWhiteRuns;
+
+bool IsPaperWhite(const uint8_t* source, int length, uint8_t white) {
+  return memcmp(source, white ? kWhiteRuns.full : kWhiteRuns.zero, length) == 0;
+}
+
 inline void SetDot(uint8_t* head, int x) { head[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
 
 }  // namespace
@@ -68,6 +81,7 @@ void GreyRowToHead(const uint8_t* row, int width, bool zeroIsBlack, long y, int 
   const uint8_t* threshold = kDither.threshold[y & 7];
   const uint8_t flip = zeroIsBlack ? 0xFF : 0x00;
   const uint8_t* source = row + span.source;
+  if (IsPaperWhite(source, span.length, flip)) return;
   for (int i = 0; i < span.length; i++) {
     const int x = span.head + i;
     if ((source[i] ^ flip) > threshold[x & 7]) SetDot(head, x);

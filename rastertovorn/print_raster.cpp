@@ -4,11 +4,16 @@
 
 #include <cups/raster.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frame.h"
+#include "head_fit.h"
 #include "raster_encoder.h"
 
 namespace {
@@ -16,6 +21,29 @@ namespace {
 constexpr unsigned kMaxBytesPerLine = 1 << 16;
 
 enum class PageEnd { Whole, Canceled, Truncated };
+
+// libcups reads an uncompressed raster a row at a time, a system call for each; a long page of
+// white rows would spend most of its time there.
+struct BufferedInput {
+  int fd;
+  size_t at, end;
+  unsigned char bytes[1 << 16];
+};
+
+ssize_t ReadBuffered(void* context, unsigned char* data, size_t wanted) {
+  auto* input = static_cast<BufferedInput*>(context);
+  if (input->at == input->end) {
+    ssize_t got;
+    while ((got = read(input->fd, input->bytes, sizeof input->bytes)) < 0)
+      if (errno != EINTR && errno != EAGAIN) return -1;
+    input->at = 0;
+    input->end = static_cast<size_t>(got);
+  }
+  const size_t given = std::min(wanted, input->end - input->at);
+  memcpy(data, input->bytes + input->at, given);
+  input->at += given;
+  return static_cast<ssize_t>(given);
+}
 
 const char* ColorSpaceName(unsigned space) {
   static const char* const kNames[] = {"W",     "RGB",  "RGBA",    "K",      "CMY",    "YMC",
@@ -68,11 +96,22 @@ int HeadDots(const cups_page_header2_t& h) {
   return HeadDotsForPageWidth(h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
 }
 
+// A page wider than the head (a custom size keeps the 80 mm roll's margins) is fitted to it.
+void EncodeFittedRow(HeadFit& fit, bool ready, int headDots, RasterEncoder& encoder) {
+  if (!ready) return;
+  uint8_t head[kMaxHeadBytes];
+  GreyRowToHead(fit.row, fit.fittedWidth, false, fit.fittedRows - 1, headDots, head);
+  EncodeRow(encoder, head);
+}
+
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEncoder& encoder,
                   uint8_t* line) {
   const int headDots = HeadDots(h);
   const bool zeroIsBlack = Raw(h.cupsColorSpace) != CUPS_CSPACE_K;
+  const bool fits = h.cupsWidth <= static_cast<unsigned>(headDots);
+  static HeadFit fit;
+  StartHeadFit(fit, static_cast<int>(h.cupsWidth), headDots, static_cast<long>(h.cupsWidth));
   uint8_t head[kMaxHeadBytes];
   StartRasterPage(encoder, headDots);
   PageEnd end = PageEnd::Whole;
@@ -86,12 +125,18 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
       end = Canceled ? PageEnd::Canceled : PageEnd::Truncated;
       break;
     }
+    if (!fits) {
+      const bool ready = IsOneBitBlack(h) ? AddBitRow(fit, line) : AddGreyRow(fit, line, zeroIsBlack);
+      EncodeFittedRow(fit, ready, headDots, encoder);
+      continue;
+    }
     if (IsOneBitBlack(h))
       BitRowToHead(line, h.cupsWidth, headDots, head);
     else
       GreyRowToHead(line, h.cupsWidth, zeroIsBlack, y, headDots, head);
     EncodeRow(encoder, head);
   }
+  if (!fits) EncodeFittedRow(fit, FinishHeadFit(fit), headDots, encoder);
   FinishRasterPage(encoder);
   return end;
 }
@@ -107,7 +152,9 @@ void SeparatePages(const char* options) {
 }  // namespace
 
 int PrintRaster(int fd, const char* options) {
-  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_READ);
+  static BufferedInput input;
+  input = {fd, 0, 0, {}};
+  cups_raster_t* raster = cupsRasterOpenIO(ReadBuffered, &input, CUPS_RASTER_READ);
   cups_page_header2_t header;
   if (raster == nullptr || !cupsRasterReadHeader2(raster, &header)) {
     fputs("ERROR: No raster page in the job!\n", stderr);

@@ -22,6 +22,9 @@ enum class DrawerMoment { BeforePrinting, AfterPrinting };
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
 
+// The copies argument: 1 unless it is a whole number above 0.
+long CopiesFrom(const char* text);
+
 // "ERROR: Unable to open file PATH!", with the path's control characters shown as '?'.
 void ReportUnopenable(const char* path);
 

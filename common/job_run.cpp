@@ -29,13 +29,6 @@ void ReserveChannels() {
   }
 }
 
-long CopiesFrom(const char* text) {
-  char* end = nullptr;
-  errno = 0;
-  const long copies = strtol(text, &end, 10);
-  return (end == text || *end != '\0' || errno != 0 || copies < 1) ? 1 : copies;
-}
-
 // Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
 void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const char* options) {
   for (long copy = 1;; copy++) {
@@ -46,6 +39,13 @@ void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const cha
 }
 
 }  // namespace
+
+long CopiesFrom(const char* text) {
+  char* end = nullptr;
+  errno = 0;
+  const long copies = strtol(text, &end, 10);
+  return (end == text || *end != '\0' || errno != 0 || copies < 1) ? 1 : copies;
+}
 
 // The scheduler acts on lines such as "STATE: ..." that it reads here, so a path must not be able
 // to start a line of its own.

@@ -18,26 +18,31 @@ constexpr int kDpi = 203;
 
 struct Roll {
   const char* driver;
-  const char* media[4];  // the default first; roll_min and roll_max allow custom lengths
+  const char* media[6];  // the default first; roll_min and roll_max allow custom lengths
   int margin;            // left and right, hundredths of a millimetre: what the head does not print
 };
 
-// CUPS sends a custom 58 mm width as 57.85 mm, so the smallest roll is 57 mm wide.
+// A receipt prints at its own length up to 3 m, and only its printed part reaches the paper; the
+// 297 mm pages stay for the clients and saved printers that name them. CUPS sends a custom 58 mm
+// width as 57.85 mm, so the smallest roll is 57 mm wide.
 constexpr Roll kRolls[] = {
     {"vorn_58mm",
-     {"om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_58x3000mm", nullptr},
+     {"om_58mm-roll_58x3000mm", "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_58x3000mm",
+      nullptr, nullptr},
      500},
     {"vorn_80mm",
-     {"om_80mm-roll_80x297mm", "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_80x3000mm"},
+     {"om_80mm-roll_80x3000mm", "om_80mm-roll_80x297mm", "om_58mm-roll_58x3000mm",
+      "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_80x3000mm"},
      400},
 };
+
 
 void SetDefaultMedia(pappl_pr_driver_data_t* data, const char* name, int margin) {
   pwg_media_t* size = pwgMediaForPWG(name);
   pappl_media_col_t& media = data->media_default;
   strncpy(media.size_name, name, sizeof media.size_name - 1);
   media.size_width = size ? size->width : 8000;
-  media.size_length = size ? size->length : 29700;
+  media.size_length = size ? size->length : 300000;
   media.left_margin = media.right_margin = margin;
   media.bottom_margin = media.top_margin = 0;
   strncpy(media.source, "main-roll", sizeof media.source - 1);

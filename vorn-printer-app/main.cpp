@@ -87,7 +87,8 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
   papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, GuardPrinterHome, FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
-  papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintPng, nullptr);
+  papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
+  papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   SetSelfTestPageFolder(paths.spool.c_str());

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device_sink.h"
+#include "head_fit.h"
 #include "raster_encoder.h"
 
 namespace {
@@ -32,6 +33,11 @@ struct RasterJob {
   PrinterSink sink;
   Receipt receipt;
   unsigned pages;  // started so far
+  // A page whose printable width is wider than the head (58 mm media on the 80 mm driver, which
+  // announces the 80 mm roll's margins) is fitted to it.
+  bool fitting;
+  int left;  // the printable width's first dot in a row
+  HeadFit fit;
 };
 
 // The printer's configured darkness, moved by the job's print-darkness, as DC2 # n.
@@ -141,26 +147,48 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
     else
       WriteFeed(raster->sink, kPageGapDots);
   }
-  StartRasterPage(raster->encoder, HeadDotsFor(options));
+  const int head = HeadDotsFor(options);
+  StartRasterPage(raster->encoder, head);
+  const int width = static_cast<int>(options->header.cupsWidth);
+  const int dpi = static_cast<int>(options->header.HWResolution[0]);
+  raster->left = std::clamp(options->media.left_margin * dpi / 2540, 0, width);
+  const int right = std::clamp(options->media.right_margin * dpi / 2540, 0, width - raster->left);
+  const int printable = width - raster->left - right;
+  raster->fitting = printable > head;
+  if (raster->fitting) StartHeadFit(raster->fit, printable, head, printable);
   return true;
 }
 
 // PAPPL hands over 8-bit grey rows of the media's full width, 0 for black.
 bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                 const unsigned char* line) {
-  RasterGreyRow(job, line, static_cast<int>(options->header.cupsWidth), y);
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  const int head = raster->encoder.rowBytes * 8;
+  uint8_t dots[kMaxHeadBytes];
+  if (raster->fitting) {
+    if (!AddGreyRow(raster->fit, line + raster->left, true)) return true;
+    GreyRowToHead(raster->fit.row, raster->fit.fittedWidth, false, raster->fit.fittedRows - 1,
+                  head, dots);
+  } else {
+    GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y, head, dots);
+  }
+  EncodeRow(raster->encoder, dots);
   return true;
 }
 
-void RasterGreyRow(pappl_job_t* job, const unsigned char* row, int width, unsigned y) {
-  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(row, width, true, y, raster->encoder.rowBytes * 8, head);
-  EncodeRow(raster->encoder, head);
+void RasterDotsRow(pappl_job_t* job, const unsigned char* dots) {
+  EncodeRow(static_cast<RasterJob*>(papplJobGetData(job))->encoder, dots);
 }
 
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
-  FinishRasterPage(static_cast<RasterJob*>(papplJobGetData(job))->encoder);
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  if (raster->fitting && FinishHeadFit(raster->fit)) {
+    uint8_t dots[kMaxHeadBytes];
+    GreyRowToHead(raster->fit.row, raster->fit.fittedWidth, false, raster->fit.fittedRows - 1,
+                  raster->encoder.rowBytes * 8, dots);
+    EncodeRow(raster->encoder, dots);
+  }
+  FinishRasterPage(raster->encoder);
   return true;
 }
 

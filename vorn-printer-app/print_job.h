@@ -17,8 +17,8 @@ bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                    unsigned page);
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
-// One row of 8-bit grey (0 black) of a raster job's page, centred on the head.
-void RasterGreyRow(pappl_job_t* job, const unsigned char* row, int width, unsigned y);
+// One row of head dots of a raster job's page.
+void RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
 // The head that prints the job's media: 384 dots under 70 mm, else 576.
 int HeadDotsFor(const pappl_pr_options_t* options);
 // How many jobs are between their prologue and their end now.
@@ -28,8 +28,9 @@ int JobsPrinting();
 bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // The MIME filter for text/plain: the same frame.
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data);
-// The MIME filter for image/png: one raster page, or an aborted job when the file is damaged.
-bool PrintPng(pappl_job_t* job, pappl_device_t* device, void* data);
+// The MIME filter for image/png and image/jpeg: one raster page, or an aborted job that printed
+// nothing when the file is damaged.
+bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void* data);
 // Identify-Printer: a receipt printer displays by printing the message, then cuts.
 void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions,
                          const char* message);

@@ -70,10 +70,12 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
   EXPECT_EQ(
       FilesUnder(Root(driver_)),
       (std::set<std::string>{
-          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/rastertovorn",
+          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/imagetovorn",
+          "usr/lib/cups/filter/pdftovorn", "usr/lib/cups/filter/rastertovorn",
           "usr/lib/cups/filter/texttovorn", "usr/share/cups/model/vorn/vorn.ppd",
           "usr/share/doc/printer-driver-vorn/changelog.gz",
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
+          "usr/share/man/man8/imagetovorn.8.gz", "usr/share/man/man8/pdftovorn.8.gz",
           "usr/share/man/man8/rastertovorn.8.gz", "usr/share/man/man8/texttovorn.8.gz"}));
 #ifdef WITH_PRINTER_APP
   EXPECT_EQ(

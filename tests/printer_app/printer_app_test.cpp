@@ -26,8 +26,9 @@ TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
     std::string format;
     int inkedRows;  // -1: not raster; the bytes are the frame around the file
   } cases[] = {
-      {dir_ / "receipt.png", "image/png", 150},  // a pixel to a dot: 315 of the head's 576
-      {dir_ / "receipt.jpg", "image/jpeg", 300},
+      // a pixel to a dot: 315 of the head's 576
+      {dir_ / "receipt.png", "image/png", 150},
+      {dir_ / "receipt.jpg", "image/jpeg", 150},
       {WritePwgRaster(dir_ / "bar.pwg"), "image/pwg-raster", 20},
       {dir_ / "receipt.txt", "text/plain", -1},
       {dir_ / "receipt.bin", "application/octet-stream", -1},

@@ -1,0 +1,43 @@
+// A PNG or JPEG image as one page of head rows: upright and a pixel to a dot, a wider image fitted
+// to the head, turned or scaled to the page only when the job asks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ImageSource {
+  void* context;
+  // Up to `size` bytes into `data`; 0 at the end, negative on an error.
+  long (*read)(void* context, uint8_t* data, size_t size);
+};
+
+struct ImagePlacement {
+  int headDots;      // kNarrowHeadDots or kWideHeadDots
+  int quarterTurns;  // counter-clockwise: 1 for landscape, 2 upside down, 3 reverse landscape
+  bool fitToPage;    // scaled to the head's width, up or down
+  long maxRows;      // the page's length: a longer image is shrunk to it
+};
+
+struct ImageSink {
+  void* context;
+  // headDots / 8 bytes, 1 = black; false stops the page (a cancelled job).
+  bool (*row)(void* context, const uint8_t* dots);
+};
+
+inline constexpr long kMaxImagePixels = 1L << 26;
+
+// 8-bit grey, 255 white, row after row.
+struct GreyImage {
+  long width = 0, height = 0;
+  std::vector<uint8_t> pixels;
+};
+
+// Reads the whole image: false with `error` set ("The PNG image is damaged: ...") when the file is
+// no PNG or JPEG, is damaged or holds more than kMaxImagePixels.
+bool ReadImage(const ImageSource& source, GreyImage& image, char (&error)[256]);
+// The image's head rows, as the placement asks.
+void PlaceImage(const GreyImage& image, const ImagePlacement& placement, const ImageSink& sink);
+
+// The quarter turns for an IPP orientation-requested value (3 to 6); 0 for any other.
+int QuarterTurnsFor(int orientationRequested);

@@ -1,0 +1,55 @@
+// The page from the printer description with the job's choices marked; the turn and the scale from
+// the job's own options.
+#include "placement.h"
+
+// libcups marks its PPD interface deprecated; it is still how a PPD queue's page is read.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "head_row.h"
+
+namespace {
+
+bool IsTrue(const char* value) {
+  return value != nullptr &&
+         (strcasecmp(value, "true") == 0 || strcasecmp(value, "yes") == 0 ||
+          strcasecmp(value, "on") == 0);
+}
+
+void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
+                 ImagePlacement& placement) {
+  ppd_file_t* ppd = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
+  if (ppd == nullptr) return;
+  ppdMarkDefaults(ppd);
+  cupsMarkOptions(ppd, count, options);
+  if (const ppd_size_t* size = ppdPageSize(ppd, nullptr)) {
+    placement.headDots = HeadDotsForPageWidth(size->width);
+    placement.maxRows = static_cast<long>(size->length * 25.4 / 72.0 * kDotsPerMm);
+  }
+  ppdClose(ppd);
+}
+
+}  // namespace
+
+ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
+  ImagePlacement placement{kWideHeadDots, 0, false, 3000L * kDotsPerMm};
+  cups_option_t* options = nullptr;
+  const int count = cupsParseOptions(jobOptions, 0, &options);
+  PageFromPpd(count, options, ppdPath, placement);
+  if (const char* turn = cupsGetOption("orientation-requested", count, options))
+    placement.quarterTurns = QuarterTurnsFor(atoi(turn));
+  else if (IsTrue(cupsGetOption("landscape", count, options)))
+    placement.quarterTurns = 1;
+  const char* scaling = cupsGetOption("print-scaling", count, options);
+  placement.fitToPage = IsTrue(cupsGetOption("fit-to-page", count, options)) ||
+                        IsTrue(cupsGetOption("fitplot", count, options)) ||
+                        (scaling != nullptr &&
+                         (strcmp(scaling, "fit") == 0 || strcmp(scaling, "fill") == 0));
+  cupsFreeOptions(count, options);
+  return placement;
+}

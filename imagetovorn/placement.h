@@ -1,0 +1,8 @@
+// Where an image goes on the queue's page: the head that prints the page, its length, and the
+// turn or scale that the job asks for.
+#pragma once
+
+#include "image_page.h"
+
+// From the job's options and the queue's printer description at `ppdPath` (nullptr: none).
+ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath);

@@ -1,0 +1,62 @@
+// PNG and JPEG jobs through the shared image code: PAPPL 1.3's own PNG filter loops for ever on a
+// truncated file, and both of its filters turn a wide logo and scale it to the page.
+#include <cstdio>
+
+#include "head_row.h"
+#include "image_page.h"
+#include "print_job.h"
+
+namespace {
+
+long ReadJobFile(void* context, uint8_t* data, size_t size) {
+  const size_t got = fread(data, 1, size, static_cast<FILE*>(context));
+  return got > 0 ? static_cast<long>(got) : ferror(static_cast<FILE*>(context)) ? -1 : 0;
+}
+
+struct ImageRows {
+  pappl_job_t* job;
+};
+
+bool EncodeImageRow(void* context, const uint8_t* dots) {
+  pappl_job_t* job = static_cast<ImageRows*>(context)->job;
+  if (papplJobIsCanceled(job)) return false;
+  RasterDotsRow(job, dots);
+  return true;
+}
+
+ImagePlacement PlacementFor(const pappl_pr_options_t* options) {
+  ImagePlacement placement{};
+  placement.headDots = HeadDotsFor(options);
+  placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
+  placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
+                        options->print_scaling == PAPPL_SCALING_FILL;
+  placement.maxRows = options->media.size_length * kDotsPerMm / 100;
+  return placement;
+}
+
+}  // namespace
+
+bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
+  FILE* file = fopen(papplJobGetFilename(job), "rb");
+  if (file == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file.");
+    return false;
+  }
+  GreyImage image;
+  char error[256];
+  const bool read = ReadImage({file, ReadJobFile}, image, error);
+  fclose(file);
+  if (!read) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error);
+    return false;
+  }
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  RasterJobStart(job, options, device);
+  RasterPageStart(job, options, device, 1);
+  ImageRows rows{job};
+  PlaceImage(image, PlacementFor(options), {&rows, EncodeImageRow});
+  RasterPageEnd(job, options, device, 1);
+  RasterJobEnd(job, options, device);
+  papplJobDeletePrintOptions(options);
+  return true;
+}

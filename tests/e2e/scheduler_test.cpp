@@ -11,6 +11,7 @@
 
 #include "filter_runner.h"
 #include "printed_raster.h"
+#include "receipt_documents.h"
 #include "shell.h"
 #include "simple_pdf.h"
 
@@ -146,6 +147,26 @@ TEST_F(Scheduler, LpinfoListsTheModel) {
       << models.output;
 }
 
+// The model's name as the web interface lists it, and the sizes as an administrator sees them.
+TEST_F(Scheduler, ModelAndSizesHavePlainNames) {
+  const std::string socket = (dir_ / "cups.sock").string();
+  std::string host;
+  for (char c : socket) host += c == '/' ? std::string("%2F") : std::string(1, c);
+  const Command ppds = Shell("ipptool -tv " + Quote("ipp://" + host + "/") +
+                             " " SOURCE_DIR "/tests/e2e/get-ppds.test");
+  // ipptool fails the answer for cups-driverd's "en-US"; the model's entry is what counts.
+  EXPECT_NE(ppds.output.find("ppd-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
+                             "Printer\n"),
+            std::string::npos)
+      << ppds.output;
+  EXPECT_NE(ppds.output.find("ppd-natural-language (naturalLanguage) = en\n"), std::string::npos)
+      << ppds.output;
+  const std::string ppd = ReadFile(dir_ / "etc/ppd/receipt.ppd");
+  EXPECT_NE(ppd.find("*DefaultPageSize: 80x3000mm\n"), std::string::npos);
+  EXPECT_NE(ppd.find("*PageSize 80x3000mm/80 mm roll, receipts of any length:"), std::string::npos);
+  EXPECT_NE(ppd.find("*PageSize 80x297mm/80 mm roll, 297 mm pages:"), std::string::npos);
+}
+
 TEST_F(Scheduler, JobsReachTheBackendExactly) {
   std::string everyByte;
   for (int i = 0; i < 256; i++) everyByte += static_cast<char>(i);
@@ -248,7 +269,7 @@ TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
   const std::string job = Received(id);
   const PrintedRaster printed = DecodePrintedRaster(job);
   ExpectWellFormedRaster(job, printed);
-  // The 120 mm receipt on the 297 mm page: its content is about 100 mm, 800 rows.
+  // The 120 mm receipt on the 3 m page: its content is about 100 mm, 800 rows.
   EXPECT_GT(printed.rows.size(), 600u);
   EXPECT_LT(printed.rows.size(), 960u);
   EXPECT_GT(InkedRows(printed), 300);
@@ -358,6 +379,115 @@ TEST_F(Scheduler, CancelledJobEndsCanceledAndTheFilterSaysSo) {
   EXPECT_TRUE(
       AwaitLog(id, "(" + std::string(dir_ / "bin/filter/texttovorn") + ") exited with no errors"))
       << JobLog(id);
+}
+
+// Receipts longer than 297 mm at the queue's defaults: 1:1 (80 mm pages are placed on the 80 mm
+// roll's page, not fitted), the bars 5 mm from both ends, the code near the end readable.
+TEST_F(Scheduler, LongReceiptsPrintAtTheirOwnLengthAndTheirCodesScan) {
+  WriteLongReceiptPng(dir_ / "long.png", 576, 6000, "PNG-6000");
+  const struct {
+    fs::path file;
+    double rows, barDots;  // the bars' span and width, as the document draws them
+    std::string code;
+  } cases[] = {
+      {File("600.pdf", LongReceiptPdf(600, "PDF-600")), 590 * kDotsPerMm, 60 * kDotsPerMm,
+       "PDF-600"},
+      {File("1500.pdf", LongReceiptPdf(1500, "PDF-1500")), 1490 * kDotsPerMm, 60 * kDotsPerMm,
+       "PDF-1500"},
+      {dir_ / "long.png", 5920, 416, "PNG-6000"},
+  };
+  for (const auto& c : cases) {
+    const std::string job = PrintToEnd("receipt", "", c.file);
+    const PrintedRaster printed = DecodePrintedRaster(job);
+    ExpectWellFormedRaster(job, printed);
+    const InkExtent ink = InkExtentOf(printed);
+    EXPECT_NEAR(ink.dots(), c.barDots, c.barDots * 0.015) << c.file;
+    EXPECT_NEAR(ink.rows(), c.rows, c.rows * 0.015) << c.file;
+    EXPECT_EQ(ScanQr(printed, dir_ / "scan.pgm", ink.lastRow - 400), c.code) << c.file;
+  }
+}
+
+// A receipt longer than the 3 m page is fitted to it whole, its proportions kept.
+TEST_F(Scheduler, ReceiptLongerThanThreeMetresIsFittedToThem) {
+  const std::string job = PrintToEnd("receipt", "", File("4000.pdf", LongReceiptPdf(4000, "4M")));
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  ExpectWellFormedRaster(job, printed);
+  const InkExtent ink = InkExtentOf(printed);
+  const double scale = 3000.0 / 4000;
+  EXPECT_NEAR(ink.dots(), 60 * scale * kDotsPerMm, 60 * scale * kDotsPerMm * 0.015);
+  EXPECT_NEAR(ink.rows(), 3990 * scale * kDotsPerMm, 3990 * scale * kDotsPerMm * 0.015);
+  EXPECT_EQ(ScanQr(printed, dir_ / "scan.pgm", ink.lastRow - 400), "4M");
+}
+
+// A short receipt on the long default page uses the paper it used on the 297 mm page.
+TEST_F(Scheduler, ShortReceiptUsesOnlyItsOwnLength) {
+  const fs::path pdf = File("100.pdf", LongReceiptPdf(100, "SHORT"));
+  const PrintedRaster onLong = DecodePrintedRaster(PrintToEnd("receipt", "", pdf));
+  const PrintedRaster onA4 =
+      DecodePrintedRaster(PrintToEnd("receipt", "-o PageSize=80x297mm", pdf));
+  EXPECT_NEAR(static_cast<double>(onLong.rows.size()), 90 * kDotsPerMm, 8);  // 5 to 95 mm
+  EXPECT_NEAR(static_cast<double>(onLong.rows.size()), static_cast<double>(onA4.rows.size()), 2);
+}
+
+// A 400 x 150 logo, a black corner at its top left: upright and a pixel to a dot unless the job
+// turns or scales it.
+TEST_F(Scheduler, LogoPrintsUprightAtItsOwnSize) {
+  std::vector<std::vector<unsigned char>> pixels(150, std::vector<unsigned char>(400, 255));
+  for (int y = 0; y < 150; y++)
+    for (int x = 0; x < 400; x++)
+      if (y < 30 && x < 60) pixels[y][x] = 0;
+      else if (y == 0 || y == 149 || x == 0 || x == 399) pixels[y][x] = 0;
+  WriteGreyPng(dir_ / "logo.png", pixels);
+  const struct {
+    const char* options;
+    int rows, dots;  // what the logo's frame covers
+  } cases[] = {
+      {"", 150, 400},
+      {"-o orientation-requested=4", 400, 150},
+      {"-o fit-to-page", 216, 576},
+  };
+  for (const auto& c : cases) {
+    const std::string job = PrintToEnd("receipt", c.options, dir_ / "logo.png");
+    const PrintedRaster printed = DecodePrintedRaster(job);
+    ExpectWellFormedRaster(job, printed);
+    const InkExtent ink = InkExtentOf(printed);
+    EXPECT_EQ(ink.rows(), c.rows) << c.options;
+    EXPECT_EQ(ink.dots(), c.dots) << c.options;
+    EXPECT_EQ(ink.firstDot, (576 - c.dots) / 2) << c.options;
+    // The corner: top left upright, bottom left turned a quarter counter-clockwise.
+    const int cornerRow = c.rows == 400 ? ink.lastRow - 5 : ink.firstRow + 5;
+    EXPECT_TRUE(Dot(printed.rows[cornerRow], ink.firstDot + 10)) << c.options;
+    EXPECT_FALSE(Dot(printed.rows[cornerRow], ink.lastDot - 10)) << c.options;
+  }
+}
+
+// Custom widths under 70 mm print on the 48 mm head: a frame at the edges of what the page
+// prints (the 4 mm margins of custom sizes), and one at the page's edges fitted to it, print whole.
+TEST_F(Scheduler, CustomWidthsKeepTheirEdges) {
+  const auto frame = [](double width, double length, double margin) {
+    const double w = width - 2 * margin, l = length - 2 * margin;
+    return SimplePdf(width, length,
+                     {{{margin, margin, w, 1}, {margin, length - margin - 1, w, 1},
+                       {margin, margin, 1, l}, {width - margin - 1, margin, 1, l}}});
+  };
+  const struct {
+    fs::path file;
+    const char* options;
+  } cases[] = {
+      {File("58.pdf", frame(58, 106, 4)), "-o media=Custom.58x106mm"},
+      {File("65.pdf", frame(65, 120, 4)), "-o media=Custom.65x120mm"},
+      {File("58-edges.pdf", frame(58, 106, 0)), "-o media=Custom.58x106mm -o fit-to-page"},
+      {File("65-edges.pdf", frame(65, 120, 0)), "-o media=Custom.65x120mm -o fit-to-page"},
+  };
+  for (const auto& c : cases) {
+    const PrintedRaster printed = DecodePrintedRaster(PrintToEnd("receipt", c.options, c.file));
+    EXPECT_EQ(printed.widthBytes, 48) << c.options;
+    const InkExtent ink = InkExtentOf(printed);
+    EXPECT_LE(ink.firstDot, 2) << c.options;
+    EXPECT_GE(ink.lastDot, 381) << c.options;
+    const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
+    EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2)) << c.options;
+  }
 }
 
 }  // namespace

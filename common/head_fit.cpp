@@ -1,4 +1,4 @@
-// The box filter that fits a page to the head.
+// The darkest-pixel filter that fits a page to the head.
 #include "head_fit.h"
 
 #include <cstring>
@@ -6,14 +6,12 @@
 namespace {
 
 void Clear(HeadFit& fit) {
-  memset(fit.sums, 0, sizeof fit.sums);
-  memset(fit.counts, 0, sizeof fit.counts);
+  memset(fit.ink, 0, sizeof fit.ink);
   fit.pending = false;
 }
 
 void MakeRow(HeadFit& fit) {
-  for (int x = 0; x < fit.fittedWidth; x++)
-    fit.row[x] = static_cast<uint8_t>(fit.counts[x] ? fit.sums[x] / fit.counts[x] : 0);
+  memcpy(fit.row, fit.ink, static_cast<size_t>(fit.fittedWidth));
   fit.fittedRows++;
   Clear(fit);
 }
@@ -25,6 +23,10 @@ bool RowDone(HeadFit& fit) {
   if (fit.sourceRows * fit.scaled < (fit.fittedRows + 1) * fit.source) return false;
   MakeRow(fit);
   return true;
+}
+
+inline void Darken(uint8_t& ink, uint8_t level) {
+  if (level > ink) ink = level;
 }
 
 }  // namespace
@@ -44,20 +46,13 @@ void StartHeadFit(HeadFit& fit, int width, long scaled, long source) {
 
 bool AddGreyRow(HeadFit& fit, const uint8_t* row, bool zeroIsBlack) {
   const uint8_t flip = zeroIsBlack ? 0xFF : 0x00;
-  for (int x = 0; x < fit.width; x++) {
-    const long column = x * fit.scaled / fit.source;
-    fit.sums[column] += row[x] ^ flip;
-    fit.counts[column]++;
-  }
+  for (int x = 0; x < fit.width; x++) Darken(fit.ink[x * fit.scaled / fit.source], row[x] ^ flip);
   return RowDone(fit);
 }
 
 bool AddBitRow(HeadFit& fit, const uint8_t* row) {
-  for (int x = 0; x < fit.width; x++) {
-    const long column = x * fit.scaled / fit.source;
-    if (row[x >> 3] & (0x80 >> (x & 7))) fit.sums[column] += 255;
-    fit.counts[column]++;
-  }
+  for (int x = 0; x < fit.width; x++)
+    if (row[x >> 3] & (0x80 >> (x & 7))) fit.ink[x * fit.scaled / fit.source] = 255;
   return RowDone(fit);
 }
 

@@ -1,6 +1,7 @@
-// Pages wider than the head, fitted to it: rows and columns shrink by the same ratio through a box
-// filter, so that a page keeps its proportions and its edges. The fitted rows are ink levels
-// (0 white, 255 black), ready for GreyRowToHead.
+// Pages wider than the head, fitted to it: rows and columns shrink by the same ratio, so that a
+// page keeps its proportions and its edges. A fitted pixel takes the darkest of the pixels it
+// covers: one-dot lines, frames and code modules survive the shrink. The fitted rows are ink
+// levels (0 white, 255 black), ready for GreyRowToHead.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +14,12 @@ struct HeadFit {
   long scaled, source;  // the ratio fittedWidth / width, kept as two integers
   long sourceRows;      // source rows taken so far
   long fittedRows;      // fitted rows given out so far
-  bool pending;         // sums holds rows not yet given out
-  uint32_t sums[kWideHeadDots];
-  uint32_t counts[kWideHeadDots];
+  bool pending;         // ink holds rows not yet given out
+  uint8_t ink[kWideHeadDots];
   uint8_t row[kWideHeadDots];  // the fitted row, once ready
 };
 
-// A page of `width` pixels a row shrunk by `scaled / source` (at most 1): `width` to `headDots` for
-// a page that is too wide, or less to keep a page within a length.
+// A page of `width` pixels a row shrunk by `scaled / source` (at most 1).
 void StartHeadFit(HeadFit& fit, int width, long scaled, long source);
 // Each takes one source row; true when fit.row holds a fitted row.
 bool AddGreyRow(HeadFit& fit, const uint8_t* row, bool zeroIsBlack);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 inline constexpr int kDotsPerMm = 8;  // 203 dpi
+inline constexpr int kDotsPerInch = 203;
 inline constexpr int kNarrowHeadDots = 384;
 inline constexpr int kWideHeadDots = 576;
 inline constexpr int kMaxHeadBytes = kWideHeadDots / 8;

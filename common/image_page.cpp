@@ -1,5 +1,5 @@
-// The image's placement on the page: the turn, the scale (a box filter down, whole pixels up) and
-// the head rows.
+// The image's placement on the page: the turn, the scale (down, a dot takes the darkest of the
+// pixels it covers, as in a fitted page; up, whole pixels) and the head rows.
 #include "image_page.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ void ScaleFor(const Turned& turned, const ImagePlacement& placement, long& scale
   }
 }
 
-// The source run [first, last) that output pixel `at` averages: at least one pixel.
+// The source run [first, last) that output pixel `at` covers: at least one pixel.
 void Span(long at, long scaled, long source, long limit, long& first, long& last) {
   first = std::min(at * source / scaled, limit - 1);
   last = std::clamp((at + 1) * source / scaled, first + 1, limit);
@@ -63,11 +63,11 @@ void EmitRows(const GreyImage& image, const Turned& turned, const ImagePlacement
     long top, bottom;
     Span(y, scaled, source, turned.height, top, bottom);
     for (long x = 0; x < width; x++) {
-      unsigned long sum = 0;
+      uint8_t darkest = 255;
       for (long v = top; v < bottom; v++)
         for (long u = first[x]; u < last[x]; u++)
-          sum += pixels[turned.origin + u * turned.dx + v * turned.dy];
-      grey[x] = static_cast<uint8_t>(sum / static_cast<unsigned long>((bottom - top) * (last[x] - first[x])));
+          darkest = std::min(darkest, pixels[turned.origin + u * turned.dx + v * turned.dy]);
+      grey[x] = darkest;
     }
     GreyRowToHead(grey, static_cast<int>(width), true, y, placement.headDots, dots);
     if (!sink.row(sink.context, dots)) return;

@@ -29,7 +29,7 @@ void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
   cupsMarkOptions(ppd, count, options);
   if (const ppd_size_t* size = ppdPageSize(ppd, nullptr)) {
     placement.headDots = HeadDotsForPageWidth(size->width);
-    placement.maxRows = static_cast<long>(size->length * 25.4 / 72.0 * kDotsPerMm);
+    placement.maxRows = static_cast<long>(size->length * kDotsPerInch / 72);
   }
   ppdClose(ppd);
 }
@@ -37,7 +37,7 @@ void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
 }  // namespace
 
 ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
-  ImagePlacement placement{kWideHeadDots, 0, false, 3000L * kDotsPerMm};
+  ImagePlacement placement{kWideHeadDots, 0, false, static_cast<long>(3000 / 25.4 * kDotsPerInch)};
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   PageFromPpd(count, options, ppdPath, placement);

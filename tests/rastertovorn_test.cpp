@@ -191,6 +191,48 @@ TEST(RasterFilter, PageWidthPicksTheHeadAndRowsAreCentred) {
   }
 }
 
+// A custom size keeps the 80 mm roll's margins: a 58 mm page's 400 printable dots, wider than the
+// 384-dot head, are fitted to it, rows and columns alike, both edges kept.
+TEST(RasterFilter, PageWiderThanItsHeadIsFittedToIt) {
+  std::string edges = Row(50, '\0');
+  edges[0] = '\x80';
+  edges[49] = '\x01';
+  RasterPage bits = OneBitPage(std::vector<std::string>(100, edges));
+  bits.width = 400;
+  bits.widthPoints = 163.98f;
+  RasterPage grey = bits;
+  grey.bits = 8;
+  grey.space = CUPS_CSPACE_W;
+  std::string greyEdges = Row(400, '\xff');
+  greyEdges[0] = greyEdges[399] = '\0';
+  grey.rows.assign(100, greyEdges);
+  for (const RasterPage& page : {bits, grey}) {
+    const PrintedRaster printed = DecodePrintedRaster(PrintRaster(RasterStream({page})).printer);
+    ASSERT_EQ(printed.rows.size(), 96u) << page.bits;
+    for (const std::string& row : printed.rows) {
+      ASSERT_EQ(row.size(), 48u);
+      EXPECT_NE(row[0] & 0x80, 0) << page.bits;
+      EXPECT_NE(row[47] & 0x01, 0) << page.bits;
+      EXPECT_EQ(row.substr(1, 46), Row(46, '\0')) << page.bits;
+    }
+  }
+}
+
+// PDF and PostScript go to cups-filters' renderer, run as a child: without it, nothing prints.
+TEST(PdfFilter, MissingRendererIsAnErrorWithoutAPrinterByte) {
+  TempPath empty;
+  empty.Write("");
+  const FilterResult run = RunFilterOn("%PDF-1.4\n", {.program = "pdftovorn",
+                                                     .options = "Cut=CutMedia",
+                                                     .environment = {"CUPS_SERVERBIN=" +
+                                                                     empty.path()}});
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.printer, "");
+  EXPECT_NE(run.messages.find("ERROR: Unable to run " + empty.path() + "/filter/gstoraster"),
+            std::string::npos)
+      << run.messages;
+}
+
 // Grey pages: pure black and pure white map exactly, for each grey colour space.
 TEST(RasterFilter, GreyPagesPrintBlackAndWhiteExactly) {
   const struct {

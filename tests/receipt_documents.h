@@ -59,9 +59,9 @@ inline void WriteGreyPng(const std::filesystem::path& path,
 }
 
 // A grey PNG `width` x `height` pixels: bars 416 pixels wide over rows 40-63 and the 24 rows that
-// end 40 before the last, the QR code (modules of 4 pixels) 100 rows above the lower bar.
+// end 40 before the last, the QR code (modules of `module` pixels) 100 rows above the lower bar.
 inline void WriteLongReceiptPng(const std::filesystem::path& path, int width, int height,
-                                const std::string& text) {
+                                const std::string& text, int module = 4) {
   std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(width, 255));
   const auto fill = [&](int x0, int y0, int w, int h) {
     for (int y = y0; y < y0 + h; y++)
@@ -70,10 +70,11 @@ inline void WriteLongReceiptPng(const std::filesystem::path& path, int width, in
   fill((width - 416) / 2, 40, 416, 24);
   fill((width - 416) / 2, height - 64, 416, 24);
   const std::vector<std::string> modules = QrModules(text);
-  const int size = static_cast<int>(modules.size()) * 4, qrTop = height - 64 - 100 - size;
+  const int size = static_cast<int>(modules.size()) * module, qrTop = height - 64 - 100 - size;
   for (size_t y = 0; y < modules.size(); y++)
     for (size_t x = 0; x < modules[y].size(); x++)
-      if (modules[y][x] == '#') fill((width - size) / 2 + x * 4, qrTop + y * 4, 4, 4);
+      if (modules[y][x] == '#')
+        fill((width - size) / 2 + x * module, qrTop + y * module, module, module);
   WriteGreyPng(path, rows);
 }
 

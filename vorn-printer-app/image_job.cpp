@@ -2,7 +2,6 @@
 // truncated file, and both of its filters turn a wide logo and scale it to the page.
 #include <cstdio>
 
-#include "head_row.h"
 #include "image_page.h"
 #include "print_job.h"
 
@@ -30,7 +29,7 @@ ImagePlacement PlacementFor(const pappl_pr_options_t* options) {
   placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
   placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
                         options->print_scaling == PAPPL_SCALING_FILL;
-  placement.maxRows = options->media.size_length * kDotsPerMm / 100;
+  placement.maxRows = options->media.size_length * options->printer_resolution[1] / 2540;
   return placement;
 }
 

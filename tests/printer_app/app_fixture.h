@@ -188,6 +188,28 @@ class PrinterApp : public testing::Test {
   static inline std::set<int> seen_;
 };
 
+// A private CUPS scheduler with an everywhere queue on the app, as `lpadmin -m everywhere` makes
+// it; `server` prefixes the commands that talk to it.
+struct EverywhereQueue {
+  fs::path dir = MakeTempDir("vorn-app-cups");  // its own folder: the filters run as lp
+  std::string server = "CUPS_SERVER=" + Quote(dir / "cups.sock") + " ";
+  Command started;
+
+  explicit EverywhereQueue(const std::string& printerUri) {
+    started = Shell("DESTDIR=" + Quote(dir / "root") + " cmake --install " BUILD_DIR " && " +
+                    SOURCE_DIR "/scripts/private-scheduler start " + Quote(dir) + " " +
+                    Quote(dir / "root") + " " BIN_DIR "/record-backend && " + server +
+                    "lpadmin -p everywhere -E -v " + printerUri + " -m everywhere");
+  }
+  ~EverywhereQueue() {
+    Shell(SOURCE_DIR "/scripts/private-scheduler stop " + Quote(dir));
+    fs::remove_all(dir);
+  }
+  Command Print(const std::string& options, const fs::path& file) const {
+    return Shell(server + "lp -d everywhere " + options + " " + Quote(file));
+  }
+};
+
 // PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.
 inline fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
                          unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {

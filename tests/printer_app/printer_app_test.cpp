@@ -270,16 +270,8 @@ TEST_F(PrinterApp, SilentPrinterDelaysNoRequest) {
 // CUPS after PPDs: an everywhere queue on the app, as `lpadmin -m everywhere` makes it.
 TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
   ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
-  const fs::path cups = MakeTempDir("vorn-app-cups");  // its own folder: the filters run as lp
-  const Command install = Shell("DESTDIR=" + Quote(cups / "root") + " cmake --install " BUILD_DIR);
-  ASSERT_EQ(install.status, 0) << install.output;
-  const Command start = Shell(SOURCE_DIR "/scripts/private-scheduler start " + Quote(cups) + " " +
-                              Quote(cups / "root") + " " BIN_DIR "/record-backend");
-  ASSERT_EQ(start.status, 0) << start.output;
-  const std::string server = "CUPS_SERVER=" + Quote(cups / "cups.sock") + " ";
-  const Command add =
-      Shell(server + "lpadmin -p everywhere -E -v " + Uri("/ipp/print/receipt") + " -m everywhere");
-  EXPECT_EQ(add.status, 0) << add.output;
+  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
   const std::string escpos =
       "\x1b"
       "E\x01PAID\n";
@@ -298,7 +290,7 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
       {dir_ / "paid.bin", "-o raw", false},
   };
   for (const auto& c : cases) {
-    const Command lp = Shell(server + "lp -d everywhere " + c.options + " " + Quote(c.file));
+    const Command lp = queue.Print(c.options, c.file);
     ASSERT_EQ(lp.status, 0) << lp.output;
     const std::string received = NextJobBytes();
     if (!c.raster) {
@@ -318,14 +310,12 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
         .status;
   };
   ASSERT_EQ(setDefaults("none"), 0);
-  ASSERT_EQ(Shell(server + "lp -d everywhere -o raw " + Quote(dir_ / "paid.bin")).status, 0);
+  ASSERT_EQ(queue.Print("-o raw", dir_ / "paid.bin").status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + escpos));
   ASSERT_EQ(setDefaults("job"), 0);
-  EXPECT_TRUE(
-      WaitUntil([&] { return Shell(server + "lpstat -o everywhere").output.empty(); }, kGuard))
-      << Shell(server + "lpstat -o everywhere").output;
-  Shell(SOURCE_DIR "/scripts/private-scheduler stop " + Quote(cups));
-  fs::remove_all(cups);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Shell(queue.server + "lpstat -o everywhere").output.empty(); }, kGuard))
+      << Shell(queue.server + "lpstat -o everywhere").output;
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// vorn-printer-app and receipts longer than a page: images sent to it, and PDFs through a CUPS
+// everywhere queue on it, at their own length, their codes readable; logos upright; the 58 mm
+// roll on the 80 mm printer with its edges.
+#include "app_fixture.h"
+#include "receipt_documents.h"
+
+namespace {
+
+struct Expected {
+  double rows, barDots;  // the bars' span and width
+  std::string code;
+};
+
+void ExpectReceipt(const std::string& job, const Expected& expected, const fs::path& scan) {
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  EXPECT_EQ(printed.error, "");
+  EXPECT_EQ(printed.widthBytes, 72);
+  EXPECT_EQ(printed.cuts, 1);
+  const InkExtent ink = InkExtentOf(printed);
+  EXPECT_NEAR(ink.dots(), expected.barDots, expected.barDots * 0.015) << expected.code;
+  EXPECT_NEAR(ink.rows(), expected.rows, expected.rows * 0.015) << expected.code;
+  EXPECT_EQ(ScanQr(printed, scan, ink.lastRow - 400), expected.code);
+}
+
+// 750 mm a pixel to a dot; 4 m shrunk to the 3 m roll, its proportions kept.
+TEST_F(PrinterApp, LongImagesPrintAtTheirOwnLength) {
+  WriteLongReceiptPng(dir_ / "750mm.png", 576, 6000, "PNG-750");
+  WriteLongReceiptPng(dir_ / "4m.png", 576, 32000, "PNG-4M", 8);  // modules that survive 3/4
+  const double scale = 3000 * kDotsPerMm / 32000;
+  const struct {
+    fs::path file;
+    Expected expected;
+  } cases[] = {
+      {dir_ / "750mm.png", {5920, 416, "PNG-750"}},
+      {dir_ / "4m.png", {31920 * scale, 416 * scale, "PNG-4M"}},
+  };
+  for (const auto& c : cases) {
+    const int id = PrintJob(c.file, "image/png");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(FinalState(id), "completed");
+    ExpectReceipt(NextJobBytes(), c.expected, dir_ / "scan.pgm");
+  }
+}
+
+TEST_F(PrinterApp, LogoPrintsUprightAtItsOwnSize) {
+  std::vector<std::vector<unsigned char>> pixels(150, std::vector<unsigned char>(400, 255));
+  for (int y = 0; y < 150; y++)
+    for (int x = 0; x < 400; x++)
+      if ((y < 30 && x < 60) || y == 0 || y == 149 || x == 0 || x == 399) pixels[y][x] = 0;
+  WriteGreyPng(dir_ / "logo.png", pixels);
+  const int id = PrintJob(dir_ / "logo.png", "image/png");
+  ASSERT_GT(id, 0);
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  const InkExtent ink = InkExtentOf(printed);
+  EXPECT_EQ(ink.rows(), 150);
+  EXPECT_EQ(ink.dots(), 400);
+  EXPECT_EQ(ink.firstDot, 88);
+  EXPECT_TRUE(Dot(printed.rows[ink.firstRow + 5], ink.firstDot + 10));  // the corner, top left
+  EXPECT_FALSE(Dot(printed.rows[ink.firstRow + 5], ink.lastDot - 10));
+}
+
+// The queue's page is the app's default roll, 3 m long: a PDF is placed on it 1:1.
+TEST_F(PrinterApp, EverywhereQueuePrintsReceiptsAtTheirOwnLength) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  std::ofstream(dir_ / "600.pdf") << LongReceiptPdf(600, "APP-600");
+  std::ofstream(dir_ / "1500.pdf") << LongReceiptPdf(1500, "APP-1500");
+  std::ofstream(dir_ / "100.pdf") << LongReceiptPdf(100, "APP-100");
+  const struct {
+    fs::path file;
+    Expected expected;
+  } cases[] = {
+      {dir_ / "600.pdf", {590 * kDotsPerMm, 60 * kDotsPerMm, "APP-600"}},
+      {dir_ / "1500.pdf", {1490 * kDotsPerMm, 60 * kDotsPerMm, "APP-1500"}},
+      // a short one: no paper beyond its own
+      {dir_ / "100.pdf", {90 * kDotsPerMm, 60 * kDotsPerMm, "APP-100"}},
+  };
+  for (const auto& c : cases) {
+    const Command lp = queue.Print("", c.file);
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const std::string job = NextJobBytes();
+    ExpectReceipt(job, c.expected, dir_ / "scan.pgm");
+    if (c.expected.code == "APP-100") {
+      const PrintedRaster printed = DecodePrintedRaster(job);
+      EXPECT_NEAR(static_cast<double>(printed.rows.size()), 90 * kDotsPerMm, 8);
+    }
+  }
+}
+
+// The 80 mm printer announces the 80 mm roll's 4 mm margins for every size; on the 58 mm roll the
+// 50 mm that a client prints in are fitted to the 48 mm head, a frame at their edges whole.
+TEST_F(PrinterApp, NarrowRollOnTheWidePrinterKeepsItsEdges) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  std::ofstream(dir_ / "frame.pdf")
+      << SimplePdf(58, 100, {{{4, 4, 50, 1}, {4, 95, 50, 1}, {4, 4, 1, 92}, {53, 4, 1, 92}}});
+  ASSERT_EQ(queue.Print("-o media=58x297mm", dir_ / "frame.pdf").status, 0);
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  EXPECT_EQ(printed.widthBytes, 48);
+  const InkExtent ink = InkExtentOf(printed);
+  EXPECT_LE(ink.firstDot, 2);
+  EXPECT_GE(ink.lastDot, 381);
+  const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
+  EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2));
+}
+
+}  // namespace

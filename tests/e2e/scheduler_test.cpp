@@ -451,10 +451,10 @@ TEST_F(Scheduler, LogoPrintsUprightAtItsOwnSize) {
     const PrintedRaster printed = DecodePrintedRaster(job);
     ExpectWellFormedRaster(job, printed);
     const InkExtent ink = InkExtentOf(printed);
-    EXPECT_EQ(ink.rows(), c.rows) << c.options;
     EXPECT_EQ(ink.dots(), c.dots) << c.options;
     EXPECT_EQ(ink.firstDot, (576 - c.dots) / 2) << c.options;
     // The corner: top left upright, bottom left turned a quarter counter-clockwise.
+    ASSERT_EQ(ink.rows(), c.rows) << c.options;
     const int cornerRow = c.rows == 400 ? ink.lastRow - 5 : ink.firstRow + 5;
     EXPECT_TRUE(Dot(printed.rows[cornerRow], ink.firstDot + 10)) << c.options;
     EXPECT_FALSE(Dot(printed.rows[cornerRow], ink.lastDot - 10)) << c.options;
@@ -485,6 +485,7 @@ TEST_F(Scheduler, CustomWidthsKeepTheirEdges) {
     const InkExtent ink = InkExtentOf(printed);
     EXPECT_LE(ink.firstDot, 2) << c.options;
     EXPECT_GE(ink.lastDot, 381) << c.options;
+    ASSERT_GE(ink.firstRow, 0) << c.options;
     const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
     EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2)) << c.options;
   }

@@ -52,7 +52,7 @@ TEST_F(PrinterApp, LogoPrintsUprightAtItsOwnSize) {
   ASSERT_GT(id, 0);
   const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
   const InkExtent ink = InkExtentOf(printed);
-  EXPECT_EQ(ink.rows(), 150);
+  ASSERT_EQ(ink.rows(), 150);
   EXPECT_EQ(ink.dots(), 400);
   EXPECT_EQ(ink.firstDot, 88);
   EXPECT_TRUE(Dot(printed.rows[ink.firstRow + 5], ink.firstDot + 10));  // the corner, top left
@@ -102,6 +102,7 @@ TEST_F(PrinterApp, NarrowRollOnTheWidePrinterKeepsItsEdges) {
   const InkExtent ink = InkExtentOf(printed);
   EXPECT_LE(ink.firstDot, 2);
   EXPECT_GE(ink.lastDot, 381);
+  ASSERT_GE(ink.firstRow, 0);
   const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
   EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2));
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks: texttovorn against CUPS's gziptoany, cat and the reference loop; commandtovorn on a
 # maintenance file and on a status command; rastertovorn against CUPS's rastertolabel (its DYMO
-# model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link. Prints one
+# model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
+# receipt's time through a PPD queue on the 3 m page against the 297 mm page. Prints one
 # markdown table and writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
@@ -57,7 +58,7 @@ cupsfilter -p "$build/ppd/vorn.ppd" -m application/vnd.cups-raster examples/rece
   >"$work/sample.ras" 2>/dev/null
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }  # FORMAT EXPRESSION
 ratio() { calc %.4f "$1 / $2"; }
-met() { awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { print ((op == "<=" ? v <= t : v >= t) ? "yes" : "NO") }'; }
+met() { [ "$1" = n/a ] && { echo n/a; return; }; awk -v v="$1" -v op="$2" -v t="$3" 'BEGIN { print ((op == "<=" ? v <= t : v >= t) ? "yes" : "NO") }'; }
 
 echo "measuring (callgrind, hyperfine, /usr/bin/time)..." >&2
 i_text_4k=$(instructions "$text" "$work/receipt")
@@ -109,6 +110,8 @@ throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
 t_dither=$(seconds 5 "$raster $(filter_args "$work/grey.ras")")
 dither_rate=$(calc %.0f "100000 / $t_dither")
 
+read -r t_receipt_long t_receipt_a4 < <(bench/receipt_time.sh "$build" 15)
+
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
 r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
 r_rss=$(ratio "$rss_text" "$rss_gzip")
@@ -119,6 +122,8 @@ r_dither=$(calc %.1f "$dither_rate / 2800")
 r_rss_raster=$(ratio "$rss_3m" "$rss_10cm")
 r_bytes=$(ratio "$link_bytes" "$link_least")
 r_conv=$(ratio "$per_byte_conv" "$per_byte_sent")
+r_receipt=n/a
+[ "$t_receipt_a4" = n/a ] || r_receipt=$(ratio "$t_receipt_long" "$t_receipt_a4")
 {
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
@@ -134,6 +139,7 @@ r_conv=$(ratio "$per_byte_conv" "$per_byte_sent")
   echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
   echo "| texttovorn: instructions per byte, UTF-8 receipt to PC858 | $per_byte_conv | as sent $per_byte_sent | $r_conv | <= 2.0 | $(met "$r_conv" "<=" 2.0) |"
+  echo "| PPD queue: sample receipt, lp to its last byte, s, default 3 m page | $t_receipt_long | 297 mm page $t_receipt_a4 | $r_receipt | <= 1.5 | $(met "$r_receipt" "<=" 1.5) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The sample receipt (examples/receipt.pdf, 100 mm of content) from lp to its last byte at the printer, on the queue's default 3 m
+# page and on the 297 mm page, side by side under a private scheduler: prints the two median times
+# in seconds. Needs root (cupsd runs the filters as lp).
+# usage: bench/receipt_time.sh BUILD_DIR RUNS
+set -euo pipefail
+build=$1 runs=$2
+if [ "$(id -u)" -ne 0 ]; then
+  echo "the receipt's time needs root, for a private scheduler; skipped" >&2
+  echo "n/a n/a"
+  exit 0
+fi
+work=$(mktemp -d /tmp/vorn-bench-cups-XXXXXX)
+trap 'scripts/private-scheduler stop "$work" >/dev/null 2>&1; rm -rf "$work"' EXIT
+DESTDIR=$work/root cmake --install "$build" >/dev/null
+scripts/private-scheduler start "$work" "$work/root" "$build/bin/record-backend" >/dev/null
+export CUPS_SERVER=$work/cups.sock
+lpadmin -p long -E -v "record:$work/out" -m vorn/vorn.ppd 2>/dev/null
+lpadmin -p a4 -E -v "record:$work/out" -m vorn/vorn.ppd -o PageSize=80x297mm 2>/dev/null
+
+# Seconds from lp to the record backend's finished file.
+one() {
+  local start id
+  start=$(date +%s%N)
+  id=$(lp -d "$1" examples/receipt.pdf | sed 's/.*-\([0-9]*\) .*/\1/')
+  until [ -e "$work/out/job-$id.bin" ]; do sleep 0.001; done
+  awk -v s="$start" -v e="$(date +%s%N)" 'BEGIN { printf "%.4f\n", (e - s) / 1e9 }'
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+one long >/dev/null && one a4 >/dev/null  # warm up
+for _ in $(seq "$runs"); do one long >>"$work/long.t"; one a4 >>"$work/a4.t"; done
+echo "$(median <"$work/long.t") $(median <"$work/a4.t")"

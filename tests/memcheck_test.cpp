@@ -7,8 +7,18 @@
 
 #include "filter_runner.h"
 #include "raster_stream.h"
+#include "shell.h"
 
 namespace {
+
+// What a run without valgrind prints.
+size_t PlainBytes(const char* program, const TempPath& job) {
+  return RunFilter({.program = program,
+                    .options = "cupsDarkness=High CutMedia",
+                    .jobFile = job.path(),
+                    .environment = {"PPD=" BUILT_PPD}})
+      .printer.size();
+}
 
 TEST(Memcheck, RepresentativeJobsRunClean) {
   TempPath text, gzipped, commands, log;
@@ -25,10 +35,13 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
   grey.height = 300;
   grey.rows.assign(300, Row(576, '\0'));
   grey.rows[100] = Row(576, '\x80');
-  TempPath raster, truncated;
+  TempPath raster, truncated, png, jpeg, cutJpeg;
   raster.Write(RasterStream({grey}, true));
   grey.height = 400;
   truncated.Write(RasterStream({grey}));
+  png.Write(ReadFile(SOURCE_DIR "/fuzz/corpus/image_page/receipt.png").substr(1));
+  jpeg.Write(ReadFile(SOURCE_DIR "/fuzz/corpus/image_page/receipt.jpg").substr(1));
+  cutJpeg.Write(ReadFile(jpeg.path()).substr(0, 400));
   int back[2];
   ASSERT_EQ(pipe(back), 0);
   ASSERT_EQ(write(back[1], "stale", 5), 5);
@@ -43,6 +56,9 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
       {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4, 0},
       {"rastertovorn", raster, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
       {"rastertovorn", truncated, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
+      {"imagetovorn", png, PlainBytes("imagetovorn", png), 0},
+      {"imagetovorn", jpeg, PlainBytes("imagetovorn", jpeg), 0},
+      {"imagetovorn", cutJpeg, 0, 1},
   };
   for (const auto& c : cases) {
     const FilterResult run =

@@ -22,6 +22,13 @@ enum class DrawerMoment { BeforePrinting, AfterPrinting };
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
 
+// For the filters that also read standard input: six or seven arguments, or else "ERROR: Unknow
+// Command in driver NAME!" and false.
+bool HasFilterArguments(int argc, const char* name);
+// The job's options, made safe and completed with the defaults of the queue's PPD; nullptr, with
+// "ERROR: Out of memory!" said, when they cannot be made. The caller frees them.
+char* QueueJobOptions(const char* jobOptions);
+
 // The copies argument: 1 unless it is a whole number above 0.
 long CopiesFrom(const char* text);
 

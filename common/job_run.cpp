@@ -40,6 +40,18 @@ void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const cha
 
 }  // namespace
 
+bool HasFilterArguments(int argc, const char* name) {
+  if (argc == kFilterArgs - 1 || argc == kFilterArgs) return true;
+  fprintf(stderr, "ERROR: Unknow Command in driver %s!\n", name);
+  return false;
+}
+
+char* QueueJobOptions(const char* jobOptions) {
+  char* options = JobOptions(jobOptions, getenv("PPD"));
+  if (options == nullptr) fputs("ERROR: Out of memory!\n", stderr);
+  return options;
+}
+
 long CopiesFrom(const char* text) {
   char* end = nullptr;
   errno = 0;
@@ -71,11 +83,8 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     ReportUnopenable(argv[kFileArg]);
     return 1;
   }
-  char* options = JobOptions(argv[kOptionsArg], getenv("PPD"));
-  if (options == nullptr) {
-    fputs("ERROR: Out of memory!\n", stderr);
-    return 1;
-  }
+  char* options = QueueJobOptions(argv[kOptionsArg]);
+  if (options == nullptr) return 1;
   Setup(options);
   if (filter.printsReceipt) OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
   PrintCopies(filter, file, filter.printsReceipt ? CopiesFrom(argv[kCopiesArg]) : 1, options);

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "frame.h"
-#include "job_options.h"
 #include "placement.h"
 #include "raster_encoder.h"
 
@@ -42,20 +41,14 @@ void PrintCopies(const GreyImage& image, const ImagePlacement& placement, long c
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc != 6 && argc != 7) {
-    fputs("ERROR: Unknow Command in driver imagetovorn!\n", stderr);
-    return 1;
-  }
+  if (!HasFilterArguments(argc, "imagetovorn")) return 1;
   cups_file_t* file = argc == 7 ? cupsFileOpen(argv[6], "r") : cupsFileStdin();
   if (file == nullptr) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  char* options = JobOptions(argv[5], getenv("PPD"));
-  if (options == nullptr) {
-    fputs("ERROR: Out of memory!\n", stderr);
-    return 1;
-  }
+  char* options = QueueJobOptions(argv[5]);
+  if (options == nullptr) return 1;
   // Read whole before the first printer byte: a damaged image prints nothing and opens no drawer.
   GreyImage image;
   char error[256];

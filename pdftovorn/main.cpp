@@ -5,20 +5,13 @@
 #include <cstdlib>
 
 #include "frame.h"
-#include "job_options.h"
 #include "print_raster.h"
 #include "render_with_cups_filters.h"
 
 int main(int argc, char* argv[]) {
-  if (argc != 6 && argc != 7) {
-    fputs("ERROR: Unknow Command in driver pdftovorn!\n", stderr);
-    return 1;
-  }
-  char* options = JobOptions(argv[5], getenv("PPD"));
-  if (options == nullptr) {
-    fputs("ERROR: Out of memory!\n", stderr);
-    return 1;
-  }
+  if (!HasFilterArguments(argc, "pdftovorn")) return 1;
+  char* options = QueueJobOptions(argv[5]);
+  if (options == nullptr) return 1;
   Renderer renderer;
   // Ghostscript writes CUPS raster row by row, a system call each, unless it compresses.
   if (!StartRenderer("gstoraster", argv, "-dcupsRasterVersion=2", renderer)) {

@@ -5,25 +5,18 @@
 #include <cstdlib>
 
 #include "frame.h"
-#include "job_options.h"
 #include "print_raster.h"
 
 int main(int argc, char* argv[]) {
   // Inside a filter chain the raster comes on standard input; a seventh argument names a file.
-  if (argc != 6 && argc != 7) {
-    fputs("ERROR: Unknow Command in driver rastertovorn!\n", stderr);
-    return 1;
-  }
+  if (!HasFilterArguments(argc, "rastertovorn")) return 1;
   const int fd = argc == 7 ? open(argv[6], O_RDONLY) : 0;
   if (fd < 0) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  char* options = JobOptions(argv[5], getenv("PPD"));
-  if (options == nullptr) {
-    fputs("ERROR: Out of memory!\n", stderr);
-    return 1;
-  }
+  char* options = QueueJobOptions(argv[5]);
+  if (options == nullptr) return 1;
   const int status = PrintRaster(fd, options);
   free(options);
   return status;

@@ -42,6 +42,20 @@ TEST_F(PrinterApp, LongImagesPrintAtTheirOwnLength) {
   }
 }
 
+// A client's raster page as long as it is: 6000 rows, a bar at the end of them.
+TEST_F(PrinterApp, LongRasterPagePrintsWhole) {
+  const int id = PrintJob(WritePwg(dir_ / "long.pwg", "om_80mm-roll_80x3000mm", "sgray_8", 203,
+                                   6000, 1, 5900, 5920),
+                          "image/pwg-raster");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FinalState(id), "completed");
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  const InkExtent ink = InkExtentOf(printed);
+  EXPECT_EQ(ink.rows(), 20);
+  EXPECT_EQ(printed.rows.size(), 20u);  // the blank paper before it left out
+  EXPECT_EQ(ink.dots(), 576);
+}
+
 TEST_F(PrinterApp, LogoPrintsUprightAtItsOwnSize) {
   std::vector<std::vector<unsigned char>> pixels(150, std::vector<unsigned char>(400, 255));
   for (int y = 0; y < 150; y++)

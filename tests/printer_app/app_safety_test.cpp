@@ -213,7 +213,7 @@ TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
   };
   ASSERT_EQ(round(0, 2), 0);
   ASSERT_TRUE(printed(20)) << PrintedSince(dir_ / "printer", first).size();
-  const long afterFirstRound = ResidentKiB(app_);
+  [[maybe_unused]] const long afterFirstRound = ResidentKiB(app_);  // read in the plain build
   ASSERT_EQ(round(2, 20), 0);
   ASSERT_TRUE(printed(200)) << PrintedSince(dir_ / "printer", first).size();
   const std::vector<std::string> texts = PrintedSince(dir_ / "printer", first);

@@ -21,13 +21,19 @@ bool IsTrue(const char* value) {
           strcasecmp(value, "on") == 0);
 }
 
+// The size the job names (a PPD size or Custom.WxHmm), else the queue's default. libcups 2.4's
+// cupsMarkOptions() leaks what it adds for print-color-mode and media, so no option is marked.
 void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
                  ImagePlacement& placement) {
   ppd_file_t* ppd = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
   if (ppd == nullptr) return;
   ppdMarkDefaults(ppd);
-  cupsMarkOptions(ppd, count, options);
-  if (const ppd_size_t* size = ppdPageSize(ppd, nullptr)) {
+  const ppd_size_t* size = nullptr;
+  for (const char* name : {"PageSize", "PageRegion", "media"})
+    if (const char* value = cupsGetOption(name, count, options); value && size == nullptr)
+      size = ppdPageSize(ppd, value);
+  if (size == nullptr) size = ppdPageSize(ppd, nullptr);
+  if (size != nullptr) {
     placement.headDots = HeadDotsForPageWidth(size->width);
     placement.maxRows = static_cast<long>(size->length * kDotsPerInch / 72);
   }

@@ -36,6 +36,8 @@ TEST(ImageFilter, ImageKeepsItsSizeUpToTheHeadAndIsFittedBeyond) {
     int rows, dots, widthBytes;
   } cases[] = {
       {400, 150, "", 150, 400, 72},
+      // as the scheduler sends it; libcups leaks when asked to mark these
+      {400, 150, "print-color-mode=monochrome ColorModel=Gray media=Custom.80x100mm", 150, 400, 72},
       {1152, 100, "", 50, 576, 72},  // fitted to the head, proportions kept
       {300, 40, "PageSize=58x3000mm", 40, 300, 48},
       {576, 3000, "PageSize=80x297mm", 2373, 455, 72},  // shrunk to the 297 mm page

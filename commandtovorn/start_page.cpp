@@ -9,6 +9,7 @@
 
 #include "frame.h"
 #include "printer_commands.h"
+#include "printer_stream.h"
 
 namespace {
 

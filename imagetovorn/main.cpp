@@ -4,11 +4,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "frame.h"
 #include "placement.h"
+#include "printer_stream.h"
 #include "raster_encoder.h"
+#include "receipt_options.h"
 
 namespace {
 
@@ -24,13 +25,12 @@ bool EncodeImageRow(void* context, const uint8_t* dots) {
 }
 
 // The decoded image once per copy, each copy cut off from the next when the cut is on.
-void PrintCopies(const GreyImage& image, const ImagePlacement& placement, long copies,
-                 const char* options) {
-  static RasterEncoder encoder;
-  StartRasterJob(encoder, kPrinterStream, strstr(options, "ShortBands") != nullptr,
-                 strstr(options, "KeepPageLength") != nullptr);
-  for (long copy = 1; copy <= copies && !Canceled; copy++) {
-    if (copy > 1) CutIfAsked(options);
+void PrintCopies(const GreyImage& image, const ImagePlacement& placement,
+                 const ReceiptSettings& settings) {
+  static RasterEncoder encoder;  // its band buffer: 18 KiB
+  StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
+  for (long copy = 1; copy <= settings.copies && !Canceled; copy++) {
+    if (copy > 1) BetweenCopies(kPrinterStream, settings);
     StartRasterPage(encoder, placement.headDots);
     PlaceImage(image, placement, {&encoder, EncodeImageRow});
     FinishRasterPage(encoder);
@@ -59,11 +59,11 @@ int main(int argc, char* argv[]) {
     free(options);
     return 1;
   }
-  Setup(options);
-  OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
-  PrintCopies(image, PlacementFor(options, getenv("PPD")), CopiesFrom(argv[4]), options);
-  OpenDrawerIfAsked(options, DrawerMoment::AfterPrinting);
-  EndPage(options, "INFO: Printing Completed!\n");
+  ReceiptSettings settings = SettingsFromOptions(options);
+  settings.copies = CopiesFrom(argv[4]);
+  Setup(settings);
+  PrintCopies(image, PlacementFor(options, getenv("PPD")), settings);
+  EndPage(settings, "INFO: Printing Completed!\n");
   free(options);
   return 0;
 }

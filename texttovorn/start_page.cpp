@@ -6,6 +6,8 @@
 
 #include "code_page_text.h"
 #include "frame.h"
+#include "printer_stream.h"
+#include "receipt_options.h"
 
 namespace {
 
@@ -24,9 +26,9 @@ void CopyConverted(cups_file_t* file, CodePageText& text) {
 }  // namespace
 
 void StartPage(cups_file_t* file, const char* options) {
-  const CodePage* page = CodePageFor(options);
-  CodePageText text;
-  if (page != nullptr && !StartCodePageText(text, page)) {
+  const CodePage* page = CodePageFromOptions(options);
+  static CodePageText text;  // its output buffer: 4 KiB
+  if (page != nullptr && !StartCodePageText(text, page, kPrinterStream)) {
     fprintf(stderr, "ERROR: No conversion to code page %s, text sent as it is!\n", page->word);
     page = nullptr;
   }

@@ -1,9 +1,12 @@
-// The frame shared by both filters: the job run, its prologue and epilogue, and cancellation.
+// The frame the filters share: the job run, its prologue and epilogue on the printer stream, and
+// cancellation.
 #pragma once
 
 #include <cups/file.h>
 
 #include <csignal>
+
+#include "receipt_job.h"
 
 // Set by CancelJob on SIGTERM; the content phase tests it before every read of the job file.
 extern volatile sig_atomic_t Canceled;
@@ -16,8 +19,6 @@ struct Filter {
   bool printsReceipt;  // a receipt: its content runs once per copy, each one cut off, and the
                        // cash drawer opens before or after it when asked
 };
-
-enum class DrawerMoment { BeforePrinting, AfterPrinting };
 
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
@@ -35,12 +36,10 @@ long CopiesFrom(const char* text);
 // "ERROR: Unable to open file PATH!", with the path's control characters shown as '?'.
 void ReportUnopenable(const char* path);
 
+// SIGTERM: sets Canceled.
 void CancelJob(int sig);
-void Setup(const char* options);
-void EndPage(const char* options, const char* completedMessage);
-// The cut after a job, or between its copies, when the options ask for one.
-void CutIfAsked(const char* options);
-// Whether the options ask for the cut after every page as well ("PageCutMedia").
-bool CutsEveryPage(const char* options);
-// The drawer pulse ("CashDrawerBefore", "CashDrawerAfter"; "DrawerPin5" for pin 5), flushed.
-void OpenDrawerIfAsked(const char* options, DrawerMoment moment);
+// Makes the job cancellable, then the receipt's beginning on the printer stream.
+void Setup(const ReceiptSettings& settings);
+// The receipt's end on the printer stream (the drawer unless cancelled, the cut), then the outcome:
+// "INFO: Printing Canceled!\n", or `completedMessage` when not nullptr.
+void EndPage(const ReceiptSettings& settings, const char* completedMessage);

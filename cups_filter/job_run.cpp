@@ -8,6 +8,8 @@
 
 #include "frame.h"
 #include "job_options.h"
+#include "printer_stream.h"
+#include "receipt_options.h"
 
 namespace {
 
@@ -30,11 +32,12 @@ void ReserveChannels() {
 }
 
 // Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
-void PrintCopies(const Filter& filter, cups_file_t* file, long copies, const char* options) {
+void PrintCopies(const Filter& filter, cups_file_t* file, const ReceiptSettings& settings,
+                 const char* options) {
   for (long copy = 1;; copy++) {
     filter.StartPage(file, options);
-    if (copy >= copies || Canceled || cupsFileRewind(file) != 0) return;
-    CutIfAsked(options);
+    if (copy >= settings.copies || Canceled || cupsFileRewind(file) != 0) return;
+    BetweenCopies(kPrinterStream, settings);
   }
 }
 
@@ -85,12 +88,16 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   }
   char* options = QueueJobOptions(argv[kOptionsArg]);
   if (options == nullptr) return 1;
-  Setup(options);
-  if (filter.printsReceipt) OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
-  PrintCopies(filter, file, filter.printsReceipt ? CopiesFrom(argv[kCopiesArg]) : 1, options);
+  ReceiptSettings settings = SettingsFromOptions(options);
+  if (filter.printsReceipt) {
+    settings.copies = CopiesFrom(argv[kCopiesArg]);
+  } else {
+    settings.drawerBefore = settings.drawerAfter = false;
+  }
+  Setup(settings);
+  PrintCopies(filter, file, settings, options);
   cupsFileClose(file);
-  if (filter.printsReceipt) OpenDrawerIfAsked(options, DrawerMoment::AfterPrinting);
-  EndPage(options, filter.completedMessage);
+  EndPage(settings, filter.completedMessage);
   free(options);
   // The cut that EndPage wrote leaves with the flush of a normal exit.
   return 0;

@@ -25,7 +25,9 @@ inline void WriteCommand(const PrinterSink& sink, const unsigned char (&bytes)[N
   WriteCommand(sink, bytes, N);
 }
 
-// DC2 # n
+inline constexpr int kMaxDensity = 31;  // the darkest n of DC2 # n
+
+// DC2 # n, n = 0 to kMaxDensity
 inline void WriteDensity(const PrinterSink& sink, unsigned char density) {
   const unsigned char command[] = {0x12, 0x23, density};
   WriteCommand(sink, command);

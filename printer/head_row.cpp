@@ -57,8 +57,8 @@ inline void SetDot(uint8_t* head, int x) { head[x >> 3] |= static_cast<uint8_t>(
 
 }  // namespace
 
-int HeadDotsForPageWidth(double widthPoints) {
-  return widthPoints * 25.4 / 72.0 < 70.0 ? kNarrowHeadDots : kWideHeadDots;
+int HeadDotsForWidthMm(double widthMm) {
+  return widthMm < kWideHeadFromMm ? kNarrowHeadDots : kWideHeadDots;
 }
 
 void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {

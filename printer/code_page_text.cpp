@@ -1,13 +1,11 @@
 // The UTF-8 decoder around iconv: it finds each character's sequence and lets iconv convert it.
 #include "code_page_text.h"
 
-#include <cstdio>
-
 namespace {
 
 const iconv_t kAsSent = reinterpret_cast<iconv_t>(-1);
 
-inline void Put(unsigned char byte) { putchar_unlocked(byte); }
+inline void Put(CodePageText& text, unsigned char byte) { PutTextByte(text, byte); }
 
 // How many bytes a sequence that starts with `lead` has; 0 for a byte that starts none.
 int SequenceLength(unsigned char lead) {
@@ -35,7 +33,7 @@ bool Continues(const CodePageText& text, unsigned char byte) {
 }
 
 void PassPending(CodePageText& text) {
-  for (int i = 0; i < text.have; i++) Put(text.pending[i]);
+  for (int i = 0; i < text.have; i++) Put(text, text.pending[i]);
   text.have = text.need = 0;
 }
 
@@ -63,13 +61,15 @@ void ConvertPending(CodePageText& text) {
     text.recentByte[slot] = Converted(text);
     text.recentSequence[slot] = sequence;
   }
-  Put(text.recentByte[slot]);
+  Put(text, text.recentByte[slot]);
   text.have = text.need = 0;
 }
 
 }  // namespace
 
-bool StartCodePageText(CodePageText& text, const CodePage* page) {
+bool StartCodePageText(CodePageText& text, const CodePage* page, const PrinterSink& sink) {
+  text.sink = sink;
+  text.used = 0;
   text.have = text.need = 0;
   for (uint32_t& sequence : text.recentSequence) sequence = 0;
   text.converter = page == nullptr ? kAsSent : iconv_open(page->iconvName, "UTF-8");
@@ -86,14 +86,22 @@ void ConvertByte(CodePageText& text, unsigned char byte) {
     PassPending(text);  // not UTF-8 after all; the byte starts afresh
   }
   if (byte < 0x80 || (text.need = SequenceLength(byte)) == 0) {
-    Put(byte);
+    Put(text, byte);
     return;
   }
   text.pending[0] = byte;
   text.have = 1;
 }
 
-void FinishCodePageText(CodePageText& text) { PassPending(text); }
+void FlushTextBytes(CodePageText& text) {
+  if (text.used > 0) text.sink.write(text.sink.context, text.out, text.used);
+  text.used = 0;
+}
+
+void FinishCodePageText(CodePageText& text) {
+  PassPending(text);
+  FlushTextBytes(text);
+}
 
 void EndCodePageText(CodePageText& text) {
   if (text.converter != kAsSent) iconv_close(text.converter);

@@ -14,7 +14,9 @@
 
 #include "frame.h"
 #include "head_fit.h"
+#include "printer_stream.h"
 #include "raster_encoder.h"
+#include "receipt_options.h"
 
 namespace {
 
@@ -141,14 +143,6 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
   return end;
 }
 
-// Pages follow each other with a gap, or with the cut when every page is to be cut off.
-void SeparatePages(const char* options) {
-  if (CutsEveryPage(options))
-    CutIfAsked(options);
-  else
-    WriteFeed(kPrinterStream, kPageGapDots);
-}
-
 }  // namespace
 
 int PrintRaster(int fd, const char* options) {
@@ -166,11 +160,11 @@ int PrintRaster(int fd, const char* options) {
     cupsRasterClose(raster);
     return 1;
   }
-  Setup(options);
-  OpenDrawerIfAsked(options, DrawerMoment::BeforePrinting);
+  const ReceiptSettings settings = SettingsFromOptions(options);
+  Setup(settings);
+  // Static: its band buffer is 18 KiB, too much for the stack of a small system.
   static RasterEncoder encoder;
-  StartRasterJob(encoder, kPrinterStream, strstr(options, "ShortBands") != nullptr,
-                 strstr(options, "KeepPageLength") != nullptr);
+  StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
   int status = 0;
   for (int page = 1;; page++) {
     uint8_t* line = static_cast<uint8_t*>(malloc(header.cupsBytesPerLine));
@@ -192,14 +186,12 @@ int PrintRaster(int fd, const char* options) {
       status = 1;
       break;
     }
-    SeparatePages(options);
+    BetweenPages(kPrinterStream, settings);
   }
   cupsRasterClose(raster);
-  if (status == 0) {
-    OpenDrawerIfAsked(options, DrawerMoment::AfterPrinting);
-    EndPage(options, "INFO: Printing Completed!\n");
-  } else {
-    CutIfAsked(options);
-  }
+  if (status == 0)
+    EndPage(settings, "INFO: Printing Completed!\n");
+  else
+    EndReceipt(kPrinterStream, settings, Canceled, true);
   return status;
 }

@@ -1,0 +1,22 @@
+// The job prologue and epilogue on the printer stream, and the SIGTERM handler.
+#include "frame.h"
+#include "printer_stream.h"
+
+volatile sig_atomic_t Canceled = 0;
+
+void CancelJob(int) { Canceled = 1; }
+
+void Setup(const ReceiptSettings& settings) {
+  signal(SIGPIPE, SIG_IGN);  // a vanished backend fails writes instead of killing the job
+  Canceled = 0;
+  signal(SIGTERM, CancelJob);
+  BeginReceipt(kPrinterStream, settings);
+}
+
+void EndPage(const ReceiptSettings& settings, const char* completedMessage) {
+  EndReceipt(kPrinterStream, settings, Canceled, false);
+  if (Canceled)
+    fputs("INFO: Printing Canceled!\n", stderr);
+  else if (completedMessage != nullptr)
+    fputs(completedMessage, stderr);
+}

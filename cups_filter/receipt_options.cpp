@@ -1,0 +1,59 @@
+// The darkness table and the words that the filters look for.
+#include "receipt_options.h"
+
+#include <cstring>
+
+#include "printer_commands.h"
+
+namespace {
+
+constexpr char kDarknessKey[] = "cupsDarkness=";
+constexpr char kCodePageKey[] = "CodePage=";
+
+struct Darkness {
+  char letter;
+  unsigned char density;
+};
+
+// The first letter of the darkness value selects the density; anything else prints at 0.
+constexpr Darkness kDarknessTable[] = {
+    {'V', 0x00}, {'L', 0x04}, {'S', 0x08}, {'D', 0x10}, {'M', 0x17}, {'H', kMaxDensity},
+};
+
+int DensityFor(char letter) {
+  for (const Darkness& entry : kDarknessTable)
+    if (entry.letter == letter) return entry.density;
+  return 0x00;
+}
+
+bool Holds(const char* options, const char* word) { return strstr(options, word) != nullptr; }
+
+// "noCutMedia" holds "CutMedia", so any "noCutMedia" turns the cut off; "PageCutMedia" holds it
+// too, so a text job given the raster filter's choice still cuts at its end.
+Cut CutFor(const char* options) {
+  if (!Holds(options, "CutMedia") || Holds(options, "noCutMedia")) return Cut::None;
+  return Holds(options, "PageCutMedia") ? Cut::AfterEveryPage : Cut::AfterJob;
+}
+
+}  // namespace
+
+const CodePage* CodePageFromOptions(const char* options) {
+  const char* key = strstr(options, kCodePageKey);
+  if (key == nullptr) return nullptr;
+  const char* word = key + sizeof kCodePageKey - 1;
+  return CodePageNamed(word, strcspn(word, " \t\n"));
+}
+
+ReceiptSettings SettingsFromOptions(const char* options) {
+  ReceiptSettings settings;
+  if (const char* key = strstr(options, kDarknessKey))
+    settings.density = DensityFor(key[sizeof kDarknessKey - 1]);
+  settings.codePage = CodePageFromOptions(options);
+  settings.cut = CutFor(options);
+  settings.drawerBefore = Holds(options, "CashDrawerBefore");
+  settings.drawerAfter = Holds(options, "CashDrawerAfter");
+  settings.drawerPin = Holds(options, "DrawerPin5") ? 5 : 2;
+  settings.shortBands = Holds(options, "ShortBands");
+  settings.keepBlankPaper = Holds(options, "KeepPageLength");
+  return settings;
+}

@@ -1,0 +1,13 @@
+// The CUPS option string read into the receipt job's settings, by the rules the filters have
+// always had: the words are found anywhere in the string.
+#pragma once
+
+#include "receipt_job.h"
+
+// Density from the letter after "cupsDarkness="; the cut from "CutMedia", "PageCutMedia" and
+// "noCutMedia"; the drawer from "CashDrawerBefore", "CashDrawerAfter" and "DrawerPin5"; the code
+// page from "CodePage="; "ShortBands"; "KeepPageLength". Copies stay 1.
+ReceiptSettings SettingsFromOptions(const char* options);
+// The code page that "CodePage=" names, or nullptr for "as sent" (no option, AsSent, or a word
+// not in the table).
+const CodePage* CodePageFromOptions(const char* options);

@@ -3,7 +3,11 @@
 
 #include <pappl/pappl.h>
 
-extern pappl_pr_driver_t kDrivers[2];
+// The drivers, one a model, for papplSystemSetPrinterDrivers and papplMainloop.
+pappl_pr_driver_t* Drivers();
+int DriverCount();
+
+// Fills a printer's driver data for `driverName`; false for a name of no model.
 
 bool FillDriver(pappl_system_t* system, const char* driverName, const char* deviceUri,
                 const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attributes,

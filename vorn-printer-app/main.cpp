@@ -85,7 +85,8 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
-  papplSystemSetPrinterDrivers(system, 2, kDrivers, nullptr, GuardPrinterHome, FillDriver, nullptr);
+  papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), nullptr, GuardPrinterHome,
+                               FillDriver, nullptr);
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);
@@ -121,7 +122,8 @@ int main(int argc, char* argv[]) {
   std::vector<char*> args;
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);
-  const int status = papplMainloop(argc, args.data(), "1.0.0", nullptr, 2, kDrivers, nullptr,
-                                   FillDriver, nullptr, nullptr, CreateSystem, nullptr, nullptr);
+  const int status = papplMainloop(argc, args.data(), VORN_VERSION, nullptr, DriverCount(),
+                                   Drivers(), nullptr, FillDriver, nullptr, nullptr, CreateSystem,
+                                   nullptr, nullptr);
   return AfterSubcommand(programName, words, status);
 }

@@ -9,30 +9,28 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "device_sink.h"
+#include "code_page_text.h"
 #include "head_fit.h"
+#include "job_settings.h"
+#include "printer_commands.h"
 #include "raster_encoder.h"
 
 namespace {
 
-constexpr int kMaxDensity = 31;  // DC2 # n
-
 std::atomic<int> printing{0};  // jobs between their start and their end
-
-// The receipt's choices, from the job or else the printer's defaults (PAPPL 1.3 looks for the
-// defaults among the job's own attributes, where they never are).
-struct Receipt {
-  bool cutsEveryPage, cutsAfterJob;
-  char drawer[16];  // none, before, after
-};
 
 struct RasterJob {
   RasterEncoder encoder;
-  PrinterSink sink;
-  Receipt receipt;
-  unsigned pages;  // started so far
+  PrinterSink device;    // the printer
+  PrinterSink content;   // the pages' bytes: the printer, and the recording when copies follow
+  ReceiptSettings settings;
+  std::vector<unsigned char> copy;  // the first copy's bytes, sent again for each further copy
+  unsigned pages;                   // started so far
   // A page whose printable width is wider than the head (58 mm media on the 80 mm driver, which
   // announces the 80 mm roll's margins) is fitted to it.
   bool fitting;
@@ -40,67 +38,46 @@ struct RasterJob {
   HeadFit fit;
 };
 
-// The printer's configured darkness, moved by the job's print-darkness, as DC2 # n.
-unsigned char DensityFor(const pappl_pr_options_t* options) {
-  const int darkness = std::clamp(options->darkness_configured + options->print_darkness, 0, 100);
-  return static_cast<unsigned char>((darkness * kMaxDensity + 50) / 100);
+// PAPPL gives a raster page to the driver once, whatever the copies: the first copy is recorded
+// on its way to the printer.
+PrinterSink RecordingSink(RasterJob* raster) {
+  return {[](void* context, const unsigned char* bytes, size_t length) {
+            auto* job = static_cast<RasterJob*>(context);
+            job->device.write(job->device.context, bytes, length);
+            job->copy.insert(job->copy.end(), bytes, bytes + length);
+          },
+          [](void* context) {
+            auto* job = static_cast<RasterJob*>(context);
+            job->device.flush(job->device.context);
+          },
+          raster};
 }
 
-void Choice(const pappl_pr_options_t* options, ipp_t* defaults, const char* name,
-            const char* otherwise, char (&value)[16]) {
-  const char* given = cupsGetOption(name, options->num_vendor, options->vendor);
-  const std::string defaultName = std::string(name) + "-default";
-  const char* fallback =
-      ippGetString(ippFindAttribute(defaults, defaultName.c_str(), IPP_TAG_ZERO), 0, nullptr);
-  snprintf(value, sizeof value, "%s", given ? given : fallback ? fallback : otherwise);
+void Begin(const PrinterSink& sink, const ReceiptSettings& settings) {
+  printing++;
+  BeginReceipt(sink, settings);
 }
 
-Receipt ReceiptFor(pappl_job_t* job, const pappl_pr_options_t* options) {
-  ipp_t* defaults = papplPrinterGetDriverAttributes(papplJobGetPrinter(job));
-  Receipt receipt{};
-  char cut[16];
-  Choice(options, defaults, kReceiptCut, "job", cut);
-  Choice(options, defaults, kCashDrawer, "none", receipt.drawer);
-  ippDelete(defaults);
-  receipt.cutsEveryPage = strcmp(cut, "page") == 0;
-  receipt.cutsAfterJob =
-      strcmp(cut, "none") != 0 || (options->finishings & PAPPL_FINISHINGS_TRIM) != 0;
-  return receipt;
-}
-
-// A cancelled sale must not open the till.
-void OpenDrawerIfAsked(pappl_job_t* job, const PrinterSink& sink, const Receipt& receipt,
-                       const char* moment) {
-  if (strcmp(receipt.drawer, moment) != 0) return;
-  if (strcmp(moment, "after") == 0 && papplJobIsCanceled(job)) return;
-  WriteDrawerPulse(sink, 0);
-  sink.flush(sink.context);
-}
-
-void EndJob(pappl_job_t* job, const PrinterSink& sink, const Receipt& receipt) {
-  OpenDrawerIfAsked(job, sink, receipt, "after");
-  if (receipt.cutsAfterJob) WriteCommand(sink, kPartialCut);
-  sink.flush(sink.context);
+void End(pappl_job_t* job, const PrinterSink& sink, const ReceiptSettings& settings) {
+  EndReceipt(sink, settings, papplJobIsCanceled(job), false);
   printing--;
 }
 
-void WritePrologue(pappl_job_t* job, const PrinterSink& sink, const pappl_pr_options_t* options,
-                   const Receipt& receipt) {
-  printing++;
-  WriteCommand(sink, kInitialize);
-  WriteDensity(sink, DensityFor(options));
-  sink.flush(sink.context);
-  OpenDrawerIfAsked(job, sink, receipt, "before");
-}
-
-// The job file's bytes once per copy, each copy cut off when the cut is asked for.
-bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+// The job file's bytes once per copy, each copy cut off when the cut is asked for; text (not an
+// ESC/POS stream, as a raw job is not in the filters) in the chosen code table.
+bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
+                bool isText) {
   const PrinterSink sink = DeviceSink(device);
-  const Receipt receipt = ReceiptFor(job, options);
-  WritePrologue(job, sink, options, receipt);
-  const int copies = std::max(options->copies, 1);
-  for (int copy = 0; copy < copies && !papplJobIsCanceled(job); copy++) {
-    if (copy > 0 && receipt.cutsAfterJob) WriteCommand(sink, kPartialCut);
+  const ReceiptSettings settings = SettingsFor(job, options);
+  Begin(sink, settings);
+  auto text = std::make_unique<CodePageText>();  // its output buffer: 4 KiB
+  const bool converts = isText && settings.codePage != nullptr &&
+                        StartCodePageText(*text, settings.codePage, sink);
+  if (isText && settings.codePage != nullptr && !converts)
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
+                settings.codePage->word);
+  for (long copy = 0; copy < settings.copies && !papplJobIsCanceled(job); copy++) {
+    if (copy > 0) BetweenCopies(sink, settings);
     cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
     if (file == nullptr) {
       papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file \"%s\": %s",
@@ -111,11 +88,18 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
     unsigned char buffer[65536];
     ssize_t got;
     while (!papplJobIsCanceled(job) &&
-           (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0)
-      WriteCommand(sink, buffer, static_cast<size_t>(got));
+           (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0) {
+      if (!converts) {
+        WriteCommand(sink, buffer, static_cast<size_t>(got));
+        continue;
+      }
+      for (ssize_t i = 0; i < got; i++) ConvertTextByte(*text, buffer[i]);
+    }
+    if (converts) FinishCodePageText(*text);
     cupsFileClose(file);
   }
-  EndJob(job, sink, receipt);
+  if (converts) EndCodePageText(*text);
+  End(job, sink, settings);
   papplJobSetImpressionsCompleted(job, 1);
   return true;
 }
@@ -124,29 +108,22 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
 
 int JobsPrinting() { return printing; }
 
-int HeadDotsFor(const pappl_pr_options_t* options) {
-  return options->media.size_width < 7000 ? kNarrowHeadDots : kWideHeadDots;
-}
-
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
   auto* raster = new RasterJob;
-  raster->sink = DeviceSink(device);
+  raster->device = DeviceSink(device);
+  raster->settings = SettingsFor(job, options);
+  raster->content = raster->settings.copies > 1 ? RecordingSink(raster) : raster->device;
   raster->pages = 0;
-  raster->receipt = ReceiptFor(job, options);
-  StartRasterJob(raster->encoder, raster->sink, false, false);
+  StartRasterJob(raster->encoder, raster->content, raster->settings.shortBands,
+                 raster->settings.keepBlankPaper);
   papplJobSetData(job, raster);
-  WritePrologue(job, raster->sink, options, raster->receipt);
+  Begin(raster->device, raster->settings);
   return true;
 }
 
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  if (raster->pages++ > 0) {
-    if (raster->receipt.cutsEveryPage)
-      WriteCommand(raster->sink, kPartialCut);
-    else
-      WriteFeed(raster->sink, kPageGapDots);
-  }
+  if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
   const int head = HeadDotsFor(options);
   StartRasterPage(raster->encoder, head);
   const int width = static_cast<int>(options->header.cupsWidth);
@@ -194,19 +171,23 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsig
 
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  EndJob(job, raster->sink, raster->receipt);
+  for (long copy = 1; copy < raster->settings.copies && !papplJobIsCanceled(job); copy++) {
+    BetweenCopies(raster->device, raster->settings);
+    WriteCommand(raster->device, raster->copy.data(), raster->copy.size());
+  }
+  End(job, raster->device, raster->settings);
   delete raster;
   papplJobSetData(job, nullptr);
   return true;
 }
 
 bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  return CopyFramed(job, options, device);
+  return CopyFramed(job, options, device, false);
 }
 
 bool PrintText(pappl_job_t* job, pappl_device_t* device, void*) {
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  const bool printed = CopyFramed(job, options, device);
+  const bool printed = CopyFramed(job, options, device, true);
   papplJobDeletePrintOptions(options);
   return printed;
 }

@@ -4,10 +4,9 @@
 
 #include <pappl/pappl.h>
 
+#include "job_settings.h"
+
 inline constexpr char kEscPosFormat[] = "application/vnd.vorn-escpos";
-inline constexpr char kReceiptCut[] = "receipt-cut";  // job (default), page, none
-inline constexpr char kCashDrawer[] = "cash-drawer";  // none (default), before, after
-inline constexpr const char* kVendorAttributes[] = {kReceiptCut, kCashDrawer};
 
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
@@ -19,8 +18,6 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // One row of head dots of a raster job's page.
 void RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
-// The head that prints the job's media: 384 dots under 70 mm, else 576.
-int HeadDotsFor(const pappl_pr_options_t* options);
 // How many jobs are between their prologue and their end now.
 int JobsPrinting();
 

@@ -1,0 +1,23 @@
+// A PAPPL job's print options and the receipt's vendor attributes, read into the receipt job's
+// settings: the app's one reading of what a job asks for.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include "receipt_job.h"
+
+inline constexpr char kReceiptCut[] = "receipt-cut";          // job (default), page, none
+inline constexpr char kCashDrawer[] = "cash-drawer";          // none (default), before, after
+inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default), pin-5
+inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
+inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short
+inline constexpr char kBlankPaper[] = "blank-paper";          // trim (default), keep
+inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,   kCashDrawerPin,
+                                                    kCodePage,    kRasterBands,  kBlankPaper};
+
+// Each attribute's choice from the job, else the printer's default (PAPPL 1.3 looks for the
+// defaults among the job's own attributes, where they never are); `finishings` trim cuts too;
+// the density from the configured darkness moved by print-darkness.
+ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options);
+// The head that prints the job's media.
+int HeadDotsFor(const pappl_pr_options_t* options);

@@ -128,8 +128,10 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   StartRasterPage(raster->encoder, head);
   const int width = static_cast<int>(options->header.cupsWidth);
   const int dpi = static_cast<int>(options->header.HWResolution[0]);
-  raster->left = std::clamp(options->media.left_margin * dpi / 2540, 0, width);
-  const int right = std::clamp(options->media.right_margin * dpi / 2540, 0, width - raster->left);
+  // Rounded: 4 mm is 31.97 dots, and a 577-dot printable width would be needlessly resampled.
+  raster->left = std::clamp((options->media.left_margin * dpi + 1270) / 2540, 0, width);
+  const int right =
+      std::clamp((options->media.right_margin * dpi + 1270) / 2540, 0, width - raster->left);
   const int printable = width - raster->left - right;
   raster->fitting = printable > head;
   if (raster->fitting) StartHeadFit(raster->fit, printable, head, printable);

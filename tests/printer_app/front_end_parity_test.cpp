@@ -1,0 +1,123 @@
+// The two front ends, one receipt job: each job runs through the CUPS filters (the installed PPD's
+// defaults plus options) and through the printer app (the matching attributes), and the printer
+// streams must be the same bytes.
+#include <cups/raster.h>
+
+#include "app_fixture.h"
+#include "raster_stream.h"
+
+namespace {
+
+constexpr int kWideHeadDots = 576;
+constexpr int kPwgWidth = 639;  // the 80 mm roll's full width; the app's head takes the middle 576
+constexpr int kPwgLeft = (kPwgWidth - kWideHeadDots) / 2;
+
+// Grey that needs the dither, between white rows at the top and the end.
+std::vector<std::string> Page(int height, int seed) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < height; y++) {
+    std::string row(kWideHeadDots, '\xff');
+    if (y >= 10 && y < height - 10)
+      for (int x = 0; x < kWideHeadDots; x++) row[x] = static_cast<char>((x * 255 / 575 + y * seed) % 256);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string FilterRaster(const std::vector<std::vector<std::string>>& pages) {
+  std::vector<RasterPage> stream;
+  for (const auto& rows : pages) {
+    RasterPage page;
+    page.bits = 8;
+    page.space = CUPS_CSPACE_W;
+    page.height = rows.size();
+    page.rows = rows;
+    stream.push_back(page);
+  }
+  return RasterStream(stream);
+}
+
+// The same pages as the PWG raster a client sends the app: the 80 mm page, white at the sides.
+fs::path AppRaster(const fs::path& path, const std::vector<std::vector<std::string>>& pages) {
+  cups_page_header2_t header;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_80mm-roll_80x3000mm"), "sgray_8", 203, 203,
+                          "one-sided", nullptr);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  for (const auto& rows : pages) {
+    header.cupsHeight = rows.size();
+    cupsRasterWriteHeader2(raster, &header);
+    for (const std::string& row : rows) {
+      std::string line(header.cupsBytesPerLine, '\xff');
+      line.replace(kPwgLeft, row.size(), row);
+      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+    }
+  }
+  cupsRasterClose(raster);
+  close(fd);
+  return path;
+}
+
+struct AppChoices {
+  const char* copies = "1";
+  const char* darkness = "0";
+  const char* cut = "job";
+  const char* drawer = "none";
+  const char* pin = "pin-2";
+  const char* codePage = "as-sent";
+  const char* bands = "long";
+  const char* blank = "trim";
+};
+
+TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
+  const std::string text = "Flat white        2   7.00\nTOTAL                14.00\n";
+  const std::string utf8 = "Caf\xc3\xa9 cr\xc3\xa8me  3,50 \xe2\x82\xac\nTOTAL  3,50 \xe2\x82\xac\n";
+  const std::vector<std::vector<std::string>> onePage = {Page(300, 3)};
+  const std::vector<std::vector<std::string>> twoPages = {Page(60, 5), Page(80, 7)};
+  const struct {
+    const char* name;
+    const char* filter;
+    std::string filterOptions, filterCopies, bytes;
+    std::vector<std::vector<std::string>> pages;  // raster jobs
+    AppChoices app;
+  } cases[] = {
+      {"text at the defaults", "texttovorn", "", "1", text, {}, {}},
+      {"darkest, no cut", "texttovorn", "cupsDarkness=High Cut=noCutMedia", "1", text, {},
+       {.darkness = "100", .cut = "none"}},
+      {"UTF-8 in PC858, the drawer after on pin 5, two copies", "texttovorn",
+       "CodePage=PC858 CashDrawer=CashDrawerAfter DrawerPin=DrawerPin5", "2", utf8, {},
+       {.copies = "2", .drawer = "after", .pin = "pin-5", .codePage = "pc858"}},
+      {"8-bit raster at the defaults", "rastertovorn", "", "1", "", onePage, {}},
+      {"two pages: the page cut, short bands, blank paper kept, the drawer before",
+       "rastertovorn",
+       "Cut=PageCutMedia Bands=ShortBands PageLength=KeepPageLength CashDrawer=CashDrawerBefore",
+       "1", "", twoPages,
+       {.cut = "page", .drawer = "before", .bands = "short", .blank = "keep"}},
+  };
+  for (const auto& c : cases) {
+    const bool raster = !c.pages.empty();
+    const FilterResult filtered =
+        RunFilterOn(raster ? FilterRaster(c.pages) : c.bytes, {.program = c.filter,
+                                                               .options = c.filterOptions,
+                                                               .copies = c.filterCopies,
+                                                               .environment = {"PPD=" BUILT_PPD}});
+    ASSERT_EQ(filtered.exitStatus, 0) << c.name << "\n" << filtered.messages;
+    fs::path file = dir_ / "parity.txt";
+    if (raster)
+      AppRaster(file = dir_ / "parity.pwg", c.pages);
+    else
+      std::ofstream(file, std::ios::binary) << c.bytes;
+    const AppChoices& a = c.app;
+    const int id = PrintJob(file, raster ? "image/pwg-raster" : "text/plain",
+                            std::string("-d copies=") + a.copies + " -d darkness=" + a.darkness +
+                                " -d cut=" + a.cut + " -d drawer=" + a.drawer + " -d pin=" + a.pin +
+                                " -d codepage=" + a.codePage + " -d bands=" + a.bands +
+                                " -d blank=" + a.blank,
+                            SOURCE_DIR "/tests/printer_app/print-parity.test");
+    ASSERT_GT(id, 0) << c.name;
+    EXPECT_EQ(FinalState(id), "completed") << c.name;
+    EXPECT_EQ(ToHex(NextJobBytes()), ToHex(filtered.printer)) << c.name;
+  }
+}
+
+}  // namespace

@@ -145,7 +145,7 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
 
 }  // namespace
 
-int PrintRaster(int fd, const char* options) {
+int PrintRaster(int fd, const char* options, long copies) {
   static BufferedInput input;
   input = {fd, 0, 0, {}};
   cups_raster_t* raster = cupsRasterOpenIO(ReadBuffered, &input, CUPS_RASTER_READ);
@@ -160,7 +160,8 @@ int PrintRaster(int fd, const char* options) {
     cupsRasterClose(raster);
     return 1;
   }
-  const ReceiptSettings settings = SettingsFromOptions(options);
+  ReceiptSettings settings = SettingsFromOptions(options);
+  settings.copies = copies;
   Setup(settings);
   // Static: its band buffer is 18 KiB, too much for the stack of a small system.
   static RasterEncoder encoder;
@@ -186,7 +187,12 @@ int PrintRaster(int fd, const char* options) {
       status = 1;
       break;
     }
-    BetweenPages(kPrinterStream, settings);
+    // A receipt is a page, and cups-filters repeats each page once per copy: with copies, each
+    // page is a copy, cut off from the next when the job is cut.
+    if (settings.copies > 1 && settings.cut != Cut::None)
+      BetweenCopies(kPrinterStream, settings);
+    else
+      BetweenPages(kPrinterStream, settings);
   }
   cupsRasterClose(raster);
   if (status == 0)

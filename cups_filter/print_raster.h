@@ -1,5 +1,6 @@
 // The raster filter's job: CUPS raster pages to ESC/POS raster through the shared encoder.
 #pragma once
 
-// Reads the raster stream on `fd` to its end; returns the exit status.
-int PrintRaster(int fd, const char* options);
+// Reads the raster stream on `fd` to its end; returns the exit status. `copies` is the job's:
+// cups-filters has made them, as pages, before this filter.
+int PrintRaster(int fd, const char* options, long copies);

@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     free(options);
     return 1;
   }
-  int status = PrintRaster(renderer.raster, options);
+  int status = PrintRaster(renderer.raster, options, CopiesFrom(argv[4]));
   const bool rendered = AwaitRenderer(renderer, status != 0 || Canceled);
   if (!rendered && !Canceled && status == 0) {
     fputs("ERROR: The renderer failed!\n", stderr);

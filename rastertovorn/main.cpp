@@ -17,7 +17,7 @@ int main(int argc, char* argv[]) {
   }
   char* options = QueueJobOptions(argv[5]);
   if (options == nullptr) return 1;
-  const int status = PrintRaster(fd, options);
+  const int status = PrintRaster(fd, options, CopiesFrom(argv[4]));
   free(options);
   return status;
 }

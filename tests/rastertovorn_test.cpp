@@ -303,12 +303,17 @@ TEST(RasterFilter, StreamEndingAfterACancelIsTheCancel) {
   EXPECT_EQ(run.exitStatus, 0);
 }
 
-TEST(RasterFilter, CopiesAreLeftToTheChain) {
+// cups-filters makes the copies, as pages: none is repeated here, and each page is cut off from
+// the next, with no gap, when the job is cut; without the cut they follow with the gap.
+TEST(RasterFilter, CopiesMadeByTheChainAreEachCutOff) {
   TempPath stream;
-  stream.Write(RasterStream({OneBitPage({kInk})}));
-  const FilterResult run =
-      RunFilter({.program = "rastertovorn", .jobFile = stream.path(), .copies = "3"});
-  EXPECT_EQ(run.printer, kPrologue + Band({kInk}));
+  stream.Write(RasterStream({OneBitPage({kInk}), OneBitPage({kInk})}));
+  const FilterResult cut = RunFilter(
+      {.program = "rastertovorn", .options = "CutMedia", .jobFile = stream.path(), .copies = "2"});
+  EXPECT_EQ(ToHex(cut.printer), ToHex(kPrologue + Band({kInk}) + kCut + Band({kInk}) + kCut));
+  const FilterResult uncut =
+      RunFilter({.program = "rastertovorn", .jobFile = stream.path(), .copies = "2"});
+  EXPECT_EQ(ToHex(uncut.printer), ToHex(kPrologue + Band({kInk}) + kGap + Band({kInk})));
 }
 
 }  // namespace

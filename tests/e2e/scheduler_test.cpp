@@ -282,15 +282,21 @@ TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
       kGuard));
 }
 
-// cups-filters makes the copies: two copies are the one copy twice, with the gap between.
-TEST_F(Scheduler, PdfCopiesArePrintedExactlyTwice) {
+// cups-filters makes the copies; each copy is cut off from the next, a PDF's as a text job's.
+TEST_F(Scheduler, EveryCopyIsCutOff) {
   const fs::path pdf = SOURCE_DIR "/examples/receipt.pdf";
   const std::string once = PrintToEnd("receipt", "", pdf);
   const std::string twice = PrintToEnd("receipt", "-n 2", pdf);
   ASSERT_GT(once.size(), 9u);
   const std::string body = once.substr(5, once.size() - 9);  // between the prologue and the cut
-  EXPECT_TRUE(twice == once.substr(0, 5) + body + "\x1bJ\x18" + body + once.substr(once.size() - 4))
+  const std::string cut = once.substr(once.size() - 4);
+  EXPECT_TRUE(twice == once.substr(0, 5) + body + cut + body + cut)
       << twice.size() << " bytes for " << once.size();
+  std::vector<std::vector<unsigned char>> logo(40, std::vector<unsigned char>(100, 0));
+  WriteGreyPng(dir_ / "copies.png", logo);
+  const PrintedRaster images = DecodePrintedRaster(PrintToEnd("receipt", "-n 3", dir_ / "copies.png"));
+  EXPECT_EQ(images.cuts, 3);
+  EXPECT_EQ(InkedRows(images), 120);
 }
 
 TEST_F(Scheduler, ImagesAndTheTestPagePrintAsRaster) {

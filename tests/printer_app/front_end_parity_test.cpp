@@ -121,3 +121,25 @@ TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each copy of a raster job ends with the cut: PAPPL hands the pages over once, the app repeats
+// them. (A CUPS everywhere queue makes the copies itself, as pages, and says nothing of them.)
+TEST_F(PrinterApp, EveryCopyIsCutOff) {
+  const int id = PrintJob(WritePwgRaster(dir_ / "copies.pwg"), "image/pwg-raster",
+                          "-d copies=3 -d cut=job -d drawer=none", SOURCE_DIR
+                          "/tests/printer_app/print-receipt.test");
+  ASSERT_GT(id, 0);
+  const std::string job = NextJobBytes();
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  EXPECT_EQ(printed.cuts, 3);
+  EXPECT_EQ(printed.bands, 3);
+  const std::string cut("\x1dVB\0", 4);
+  const size_t first = job.find(cut);
+  ASSERT_NE(first, std::string::npos);
+  const std::string copy = job.substr(kPrologue.size(), first + cut.size() - kPrologue.size());
+  EXPECT_EQ(job, kPrologue + copy + copy + copy);
+}
+
+}  // namespace

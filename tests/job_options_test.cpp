@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "filter_runner.h"
+#include "raster_stream.h"
 #include "shell.h"
 
 namespace {
@@ -68,6 +69,71 @@ TEST(JobOptions, QueueDefaultsApplyWhereTheJobIsSilent) {
     EXPECT_EQ(ToHex(PrintWith("texttovorn", c.options, ppd.path()).printer), c.printer)
         << c.darkness << " " << c.cut << " / " << c.options;
   }
+}
+
+// The built PPD with one default replaced.
+std::string PpdWithDefault(const std::string& from, const std::string& to) {
+  std::string ppd = ReadFile(BUILT_PPD);
+  const size_t at = ppd.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) ppd.replace(at, from.size(), to);
+  return ppd;
+}
+
+// A 1-bit page of 30 rows: one band of 30 rows, or a band of 24 and one of 6; 2 blank rows first.
+std::string ThirtyRowPage() {
+  RasterPage page;
+  page.height = 32;
+  page.rows.assign(2, std::string(72, '\0'));
+  page.rows.insert(page.rows.end(), 30, std::string(72, '\x5a'));
+  return RasterStream({page});
+}
+
+// Each receipt choice's queue default applies when the job is silent, and yields when the job
+// names the other choice.
+TEST(JobOptions, QueueDefaultsOfTheReceiptChoicesYieldToTheJob) {
+  const std::string pulsePin5 = "1B 70 01 19 FA", pulsePin2 = "1B 70 00 19 FA";
+  const struct {
+    const char *from, *to, *program, *options;
+    std::string holds;  // in the printer bytes; "!" first: must not hold
+  } cases[] = {
+      {"*DefaultBands: LongBands", "*DefaultBands: ShortBands", "rastertovorn", "", "48 00 18 00"},
+      {"*DefaultBands: LongBands", "*DefaultBands: ShortBands", "rastertovorn", "Bands=LongBands",
+       "48 00 1E 00"},
+      {"*DefaultPageLength: TrimPageLength", "*DefaultPageLength: KeepPageLength", "rastertovorn",
+       "", "1B 4A 02"},
+      {"*DefaultPageLength: TrimPageLength", "*DefaultPageLength: KeepPageLength", "rastertovorn",
+       "PageLength=TrimPageLength", "!1B 4A 02"},
+      {"*DefaultCashDrawer: NoCashDrawer", "*DefaultCashDrawer: CashDrawerBefore", "texttovorn",
+       "", pulsePin2},
+      {"*DefaultCashDrawer: NoCashDrawer", "*DefaultCashDrawer: CashDrawerBefore", "texttovorn",
+       "CashDrawer=NoCashDrawer", "!1B 70"},
+      {"*DefaultDrawerPin: DrawerPin2", "*DefaultDrawerPin: DrawerPin5", "texttovorn",
+       "CashDrawer=CashDrawerBefore", pulsePin5},
+      {"*DefaultDrawerPin: DrawerPin2", "*DefaultDrawerPin: DrawerPin5", "texttovorn",
+       "CashDrawer=CashDrawerBefore DrawerPin=DrawerPin2", pulsePin2},
+      {"*DefaultCodePage: AsSent", "*DefaultCodePage: PC858", "texttovorn", "", "1B 74 13"},
+      {"*DefaultCodePage: AsSent", "*DefaultCodePage: PC858", "texttovorn", "CodePage=AsSent",
+       "!1B 74"},
+  };
+  for (const auto& c : cases) {
+    TempPath ppd;
+    ppd.Write(PpdWithDefault(c.from, c.to));
+    const FilterCall call{.program = c.program,
+                          .options = c.options,
+                          .environment = {"PPD=" + ppd.path()}};
+    const std::string printer =
+        ToHex(RunFilterOn(std::string(c.program) == "rastertovorn" ? ThirtyRowPage() : "x", call)
+                  .printer);
+    const bool absent = c.holds[0] == '!';
+    EXPECT_EQ(printer.find(absent ? c.holds.substr(1) : c.holds) == std::string::npos, absent)
+        << c.to << " / " << c.options << ": " << printer;
+  }
+}
+
+// An empty code page word is "as sent".
+TEST(JobOptions, EmptyCodePageIsAsSent) {
+  EXPECT_EQ(ToHex(PrintWith("texttovorn", "CodePage= Cut=CutMedia", "").printer), "1B 40" + kCut);
 }
 
 TEST(JobOptions, WithoutAReadablePpdOnlyTheJobCounts) {

@@ -1,0 +1,112 @@
+// The receipt job's rules on the printer side, which both front ends print with: the head for a
+// page width, where a narrow row sits, the dither's thresholds, the steps around the content for
+// each choice, and the code page text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "code_page_text.h"
+#include "filter_runner.h"
+#include "head_row.h"
+#include "receipt_job.h"
+
+namespace {
+
+void Append(void* context, const unsigned char* bytes, size_t length) {
+  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), length);
+}
+
+PrinterSink Capture(std::string& into) { return {Append, [](void*) {}, &into}; }
+
+TEST(ReceiptJob, HeadForPageWidthsAroundSeventyMillimetres) {
+  const struct {
+    double mm;
+    int dots;
+  } cases[] = {{57.85, 384}, {58, 384}, {65, 384}, {69.99, 384}, {70, 576}, {70.01, 576}, {80, 576}};
+  for (const auto& c : cases) EXPECT_EQ(HeadDotsForWidthMm(c.mm), c.dots) << c.mm;
+}
+
+// A row one dot narrower than the head starts at its first dot: the spare dot is the last.
+TEST(ReceiptJob, OddNarrowerRowLeavesTheSpareDotAtTheRight) {
+  const std::string black(383, '\0');
+  uint8_t head[kMaxHeadBytes];
+  GreyRowToHead(reinterpret_cast<const uint8_t*>(black.data()), 383, true, 0, kNarrowHeadDots,
+                head);
+  EXPECT_EQ(head[0], 0xFF);
+  EXPECT_EQ(head[47], 0xFE);
+}
+
+int DotsInCell(uint8_t ink) {
+  int dots = 0;
+  const std::string row(8, static_cast<char>(ink));
+  for (long y = 0; y < 8; y++) {
+    uint8_t head[kMaxHeadBytes];
+    GreyRowToHead(reinterpret_cast<const uint8_t*>(row.data()), 8, false, y, 8, head);
+    dots += __builtin_popcount(head[0]);
+  }
+  return dots;
+}
+
+// Ink up to 32 never prints and from 223 always does; mid grey lights half of an 8 x 8 cell.
+TEST(ReceiptJob, DitherThresholds) {
+  const struct {
+    int ink, dots;
+  } cases[] = {{0, 0}, {32, 0}, {33, 1}, {128, 32}, {222, 64}, {223, 64}, {255, 64}};
+  for (const auto& c : cases) EXPECT_EQ(DotsInCell(c.ink), c.dots) << c.ink;
+}
+
+// Begin, a copy, the next copy, a page break, End: the printer bytes for each set of choices.
+TEST(ReceiptJob, StepsAroundTheContent) {
+  const std::string reset = "1B 40", cut = " 1D 56 42 00", gap = " 1B 4A 18";
+  const std::string pin2 = " 1B 70 00 19 FA", pin5 = " 1B 70 01 19 FA";
+  ReceiptSettings plain;
+  ReceiptSettings dark = plain;
+  dark.density = 31;
+  dark.codePage = CodePageForKeyword("pc858");
+  dark.drawerBefore = true;
+  dark.drawerPin = 5;
+  ReceiptSettings after = plain;
+  after.drawerAfter = true;
+  ReceiptSettings uncut = after;
+  uncut.cut = Cut::None;
+  ReceiptSettings pages = plain;
+  pages.cut = Cut::AfterEveryPage;
+  const struct {
+    const char* name;
+    ReceiptSettings settings;
+    bool canceled, failed;
+    std::string bytes;
+  } cases[] = {
+      {"defaults", plain, false, false, reset + cut + gap + cut},
+      {"darkest, PC858, drawer before on pin 5", dark, false, false,
+       reset + " 12 23 1F 1B 74 13" + pin5 + cut + gap + cut},
+      {"drawer after", after, false, false, reset + cut + gap + pin2 + cut},
+      {"drawer after, cancelled", after, true, false, reset + cut + gap + cut},
+      {"drawer after, failed", after, false, true, reset + cut + gap + cut},
+      {"no cut", uncut, false, false, reset + gap + pin2},
+      {"cut after every page", pages, false, false, reset + cut + cut + cut},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    const PrinterSink sink = Capture(out);
+    BeginReceipt(sink, c.settings);
+    BetweenCopies(sink, c.settings);
+    BetweenPages(sink, c.settings);
+    EndReceipt(sink, c.settings, c.canceled, c.failed);
+    EXPECT_EQ(ToHex(out), c.bytes) << c.name;
+  }
+}
+
+// En dash and ellipsis share their first two UTF-8 bytes; each keeps its own WPC1252 byte, also
+// when the other came just before.
+TEST(ReceiptJob, CharactersThatShareTheirFirstBytesConvertApart) {
+  std::string out;
+  static CodePageText text;
+  ASSERT_TRUE(StartCodePageText(text, CodePageForKeyword("wpc1252"), Capture(out)));
+  for (unsigned char byte : std::string("\xe2\x80\x93\xe2\x80\xa6\xe2\x80\x93")) ConvertTextByte(text, byte);
+  FinishCodePageText(text);
+  EndCodePageText(text);
+  EXPECT_EQ(ToHex(out), "96 85 96");
+}
+
+}  // namespace

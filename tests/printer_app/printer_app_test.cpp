@@ -53,6 +53,7 @@ TEST_F(PrinterApp, EveryFormatPrintsThroughTheSharedEncoderOrTheTextFrame) {
     EXPECT_GE(inked, c.inkedRows) << c.format;
     if (c.format == "image/pwg-raster") {
       EXPECT_EQ(inked, 20);
+      EXPECT_EQ(printed.rows.size(), 20u);  // the blank paper at both ends left out
     }
   }
 }
@@ -71,6 +72,7 @@ TEST_F(PrinterApp, ReceiptCutAndCashDrawerAsJobAttributes) {
       {"none", "after", 1, kPrologue + text + pulse},
       {"job", "before", 1, kPrologue + pulse + text + kCut},
       {"job", "after", 2, kPrologue + text + kCut + text + pulse + kCut},
+      {"none", "none", 2, kPrologue + text + text},
   };
   for (const auto& c : cases) {
     const int id = PrintJob(dir_ / "total.txt", "text/plain",
@@ -112,7 +114,8 @@ TEST_F(PrinterApp, DarknessAndMediaWidthReachThePrinter) {
                   Quote(dir_ / "narrow"))
                 .status,
             0);
-  for (const auto& [width, bytes] : {std::pair{5785, 48}, std::pair{8000, 72}}) {
+  for (const auto& [width, bytes] :
+       {std::pair{5785, 48}, std::pair{6999, 48}, std::pair{7000, 72}, std::pair{8000, 72}}) {
     const int id = PrintJob(dir_ / "narrow.png", "image/png",
                             "-d darkness=0 -d width=" + std::to_string(width) + " -d length=15000",
                             SOURCE_DIR "/tests/printer_app/print-darkness.test");
@@ -212,6 +215,29 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
     EXPECT_TRUE(WaitUntil([&] { return Reasons().find(c.reasons) != std::string::npos; }, kGuard))
         << c.paper << ": " << Reasons();
   }
+}
+
+// The 58 mm driver prints on the 48 mm head; finishings trim cuts where receipt-cut says none.
+TEST_F(PrinterApp, NarrowDriverAndTheTrimFinishing) {
+  const std::string port = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                "-d name=narrow -d driver=vorn_58mm -d device=socket://127.0.0.1:" +
+                    port.substr(0, port.find('\n')))
+                .status,
+            0);
+  const fs::path page = WritePwg(dir_ / "narrow.pwg", "om_58mm-roll_58x297mm", "sgray_8", 203, 100,
+                                 1, 40, 60);
+  const Command narrow = Ipp("/ipp/print/narrow", "print-job.test",
+                             "-f " + Quote(page) + " -d filetype=image/pwg-raster");
+  ASSERT_EQ(narrow.status, 0) << narrow.output;
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  EXPECT_EQ(printed.widthBytes, 48);
+  EXPECT_EQ(printed.rows, std::vector<std::string>(20, std::string(48, '\xff')));
+  std::ofstream(dir_ / "trim.txt") << "trim\n";
+  const int id = PrintJob(dir_ / "trim.txt", "text/plain", "-d cut=none",
+                          SOURCE_DIR "/tests/printer_app/print-trim.test");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "trim\n" + kCut));
 }
 
 // A printer's paper queries end with it: deleting one while they run leaves the app serving.

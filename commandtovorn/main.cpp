@@ -3,5 +3,9 @@
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {
-  return RunJob({"commandtovorn", StartPage, nullptr, false}, argc, argv);
+  return RunJob({.name = "commandtovorn",
+                 .StartPage = StartPage,
+                 .completedMessage = nullptr,
+                 .printsReceipt = false},
+                argc, argv);
 }

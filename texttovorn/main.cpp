@@ -3,5 +3,9 @@
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {
-  return RunJob({"texttovorn", StartPage, "INFO: Printing Completed!\n", true}, argc, argv);
+  return RunJob({.name = "texttovorn",
+                 .StartPage = StartPage,
+                 .completedMessage = "INFO: Printing Completed!\n",
+                 .printsReceipt = true},
+                argc, argv);
 }

@@ -116,7 +116,7 @@ pappl_pr_driver_t* Drivers() {
 int DriverCount() { return static_cast<int>(std::size(kModels)); }
 
 bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char*,
-                pappl_pr_driver_data_t* data, ipp_t** attributes, void*) {
+                pappl_pr_driver_data_t* data, ipp_t** attributes, void* spoolFolder) {
   const Model* model = nullptr;
   for (const Model& candidate : kModels)
     if (strcmp(candidate.driver.name, driverName) == 0) model = &candidate;
@@ -136,6 +136,7 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data->testpage_cb = SelfTestPage;
+  data->extension = spoolFolder;  // where SelfTestPage keeps its file
   data->kind = static_cast<pappl_kind_t>(PAPPL_KIND_RECEIPT | PAPPL_KIND_ROLL);
   data->ppm = 60;
   data->orient_default = IPP_ORIENT_PORTRAIT;

@@ -7,7 +7,8 @@
 pappl_pr_driver_t* Drivers();
 int DriverCount();
 
-// Fills a printer's driver data for `driverName`; false for a name of no model.
+// Fills a printer's driver data for `driverName`; false for a name of no model. `spoolFolder`, the
+// driver callback's data, is where the self-test page's file goes.
 
 bool FillDriver(pappl_system_t* system, const char* driverName, const char* deviceUri,
                 const char* deviceId, pappl_pr_driver_data_t* data, ipp_t** attributes,

@@ -86,13 +86,12 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
   papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), nullptr, GuardPrinterHome,
-                               FillDriver, nullptr);
+                               FillDriver, paths.spool.data());
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
-  SetSelfTestPageFolder(paths.spool.c_str());
   LoadState(system, paths.state.c_str());
   papplSystemSetSaveCallback(
       system,

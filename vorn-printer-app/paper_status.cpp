@@ -23,9 +23,16 @@ constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer th
 constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
     PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
 
+// What the sensor said last: nothing yet (or nothing at all: a silent printer), or the roll's state.
+enum class Paper { Unknown, Present, NearEnd, Out };
+
+// A query's outcome: the printer was busy with a job (ask later), did not answer, or answered.
+enum class Asked { Busy, Silent, Answered };
+
 struct PaperWatch {
-  std::atomic<int> answer{-1};  // the last status byte; -1 before any
-  int level = -2;               // the paper level last reported; -2 before any
+  std::atomic<Paper> paper{Paper::Unknown};
+  bool reported = false;  // printer-supply has been set
+  Paper reportedPaper = Paper::Unknown;
   std::mutex lock;              // for the wait between queries
   std::condition_variable wake;
   bool stop = false;
@@ -35,20 +42,27 @@ struct PaperWatch {
 std::mutex watchesLock;
 std::map<pappl_printer_t*, PaperWatch*> watches;
 
-// One query on a connection of its own, when the printer has no job: the status byte, -1 for no
-// answer, -2 for busy. (PAPPL 1.3's shared device for status, papplPrinterOpenDevice, starts the
-// next job as it is given back and may close the device under that job.)
-int AskPaper(pappl_printer_t* printer) {
-  if (papplPrinterGetNumberOfActiveJobs(printer) > 0) return -2;  // ask later
+Paper PaperFor(unsigned char answer) {
+  if (answer & kPaperEnd) return Paper::Out;
+  return (answer & kPaperNearEnd) ? Paper::NearEnd : Paper::Present;
+}
+
+// One query on a connection of its own, when the printer has no job. (PAPPL 1.3's shared device
+// for status, papplPrinterOpenDevice, starts the next job as it is given back and may close the
+// device under that job.)
+Asked AskPaper(pappl_printer_t* printer, Paper& paper) {
+  if (papplPrinterGetNumberOfActiveJobs(printer) > 0) return Asked::Busy;
   pappl_device_t* device =
       papplDeviceOpen(papplPrinterGetDeviceURI(printer), "paper", nullptr, nullptr);
-  if (device == nullptr) return -2;
+  if (device == nullptr) return Asked::Busy;
   papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
   papplDeviceFlush(device);
   unsigned char answer = 0;
   const ssize_t got = papplDeviceRead(device, &answer, 1);
   papplDeviceClose(device);
-  return got == 1 ? answer : -1;
+  if (got != 1) return Asked::Silent;
+  paper = PaperFor(answer);
+  return Asked::Answered;
 }
 
 void Watch(pappl_printer_t* printer, PaperWatch* watch) {
@@ -60,23 +74,25 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
   std::unique_lock<std::mutex> hold(watch->lock);
   while (!watch->stop) {
     hold.unlock();
-    const int answer = AskPaper(printer);
-    if (answer != -2) watch->answer = answer;
+    Paper paper = Paper::Unknown;
+    const Asked asked = AskPaper(printer, paper);
+    if (asked != Asked::Busy) watch->paper = paper;
     hold.lock();
     watch->wake.wait_for(
-        hold, answer == -1 ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
+        hold, asked == Asked::Silent ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
         [&] { return watch->stop; });
   }
 }
 
 // The roll as printer-supply: full, near its end, or out; unknown before the printer answers.
-void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, int answer) {
-  const int level = answer < 0                 ? -1
-                    : (answer & kPaperEnd)     ? 0
-                    : (answer & kPaperNearEnd) ? 10
-                                               : 100;
-  if (level == watch.level) return;
-  watch.level = level;
+void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, Paper state) {
+  if (watch.reported && state == watch.reportedPaper) return;
+  watch.reported = true;
+  watch.reportedPaper = state;
+  const int level = state == Paper::Unknown   ? -1
+                    : state == Paper::Out     ? 0
+                    : state == Paper::NearEnd ? 10
+                                              : 100;
   pappl_supply_t paper{};
   paper.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
   strncpy(paper.description, "Receipt paper", sizeof paper.description - 1);
@@ -98,14 +114,14 @@ bool UpdatePaperStatus(pappl_printer_t* printer) {
     watch = new PaperWatch;
     watch->thread = std::thread(Watch, printer, watch);
   }
-  const int answer = watch->answer;
-  ReportPaperLevel(printer, *watch, answer);
-  if (answer < 0) return true;
+  const Paper paper = watch->paper;
+  ReportPaperLevel(printer, *watch, paper);
+  if (paper == Paper::Unknown) return true;
   int reasons = 0;
-  if (answer & kPaperEnd) {
+  if (paper == Paper::Out) {
     reasons = PAPPL_PREASON_MEDIA_EMPTY;
     if (papplPrinterGetNumberOfActiveJobs(printer) > 0) reasons |= PAPPL_PREASON_MEDIA_NEEDED;
-  } else if (answer & kPaperNearEnd) {
+  } else if (paper == Paper::NearEnd) {
     reasons = PAPPL_PREASON_MEDIA_LOW;
   }
   papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),

@@ -209,18 +209,13 @@ void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, con
   papplPrinterCloseDevice(printer);
 }
 
-namespace {
-char selfTestFolder[1024] = "/tmp";
-}
-
-void SetSelfTestPageFolder(const char* folder) {
-  snprintf(selfTestFolder, sizeof selfTestFolder, "%s", folder);
-}
-
 // PAPPL prints the file it is given: one that holds DC2 T, typed as ESC/POS, framed and cut. A
 // link in its place is not followed.
-const char* SelfTestPage(pappl_printer_t*, char* buffer, size_t size) {
-  snprintf(buffer, size, "%s/vorn-printer-app.selftest", selfTestFolder);
+const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size) {
+  pappl_pr_driver_data_t data;
+  papplPrinterGetDriverData(printer, &data);
+  const char* folder = data.extension ? static_cast<const char*>(data.extension) : "/tmp";
+  snprintf(buffer, size, "%s/vorn-printer-app.selftest", folder);
   const int file = open(buffer, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (file < 0) return nullptr;
   const bool written = write(file, kSelfTestPage, sizeof kSelfTestPage) == sizeof kSelfTestPage;

@@ -32,9 +32,8 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void* data);
 void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions,
                          const char* message);
 // The web interface's test page: the printer's own self-test (DC2 T), which shows its firmware,
-// interface and code pages; the raster path is what every image job exercises already.
+// interface and code pages; the raster path is what every image job exercises already. Its file
+// is kept in the folder that the driver data's extension names (the spool folder), else /tmp.
 const char* SelfTestPage(pappl_printer_t* printer, char* buffer, size_t size);
-// Where the self-test page's file is kept: the folder of the app's state.
-void SetSelfTestPageFolder(const char* folder);
 // Recognises ESC/POS streams and text, which PAPPL's own typing does not know.
 const char* TypeDocument(const unsigned char* header, size_t length, void* data);

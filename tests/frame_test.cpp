@@ -1,4 +1,4 @@
-// The frame both filters share: arguments, job file, prologue, epilogue.
+// The frame the filters share: arguments, job file, prologue, epilogue.
 #include <gtest/gtest.h>
 
 #include "filter_runner.h"

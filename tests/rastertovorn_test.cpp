@@ -258,10 +258,11 @@ TEST(RasterFilter, GreyPagesPrintBlackAndWhiteExactly) {
 // The filter reads `stream` from a FIFO: the first `sent` bytes, then, once it has printed
 // `printed` bytes and waits for more, SIGTERM, then the rest of the stream or, with `rest` false,
 // its end.
-FilterResult CancelWhileReading(const std::string& stream, size_t sent, size_t printed, bool rest) {
+FilterResult CancelWhileReading(const std::string& stream, size_t sent, size_t printed, bool rest,
+                                const std::string& options = "CutMedia") {
   TempPath job;
   job.MakeFifo();
-  RunningFilter filter({.program = "rastertovorn", .options = "CutMedia", .jobFile = job.path()});
+  RunningFilter filter({.program = "rastertovorn", .options = options, .jobFile = job.path()});
   const int writer = open(job.path().c_str(), O_WRONLY);
   EXPECT_GE(writer, 0);
   EXPECT_EQ(write(writer, stream.data(), sent), (ssize_t)sent);
@@ -301,6 +302,26 @@ TEST(RasterFilter, StreamEndingAfterACancelIsTheCancel) {
             ToHex(kPrologue + Band(std::vector<std::string>(10, Row(72, '\x0f'))) + kCut));
   EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Canceled!\n");
   EXPECT_EQ(run.exitStatus, 0);
+}
+
+// A cancel while the last row of the first of two pages is read: that page ends whole, the second
+// never starts, the cut follows, and the drawer stays shut.
+TEST(RasterFilter, CancelInTheLastRowOfTheFirstPage) {
+  const std::vector<std::string> rows(10, Row(72, '\x3c'));
+  const std::string stream = RasterStream({OneBitPage(rows), OneBitPage(rows)});
+  const size_t pageSize = (stream.size() - 4) / 2;  // the sync word, then two headers and rows
+  const FilterResult run = CancelWhileReading(stream, 4 + pageSize - 36, 2, true,
+                                              "CutMedia CashDrawer=CashDrawerAfter");
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band(rows) + kCut));
+  EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Canceled!\n");
+}
+
+// A raster job that fails (its stream cut off inside a page) does not open the drawer after it.
+TEST(RasterFilter, FailedJobKeepsTheDrawerShut) {
+  const std::string stream = RasterStream({OneBitPage({kInk, kInk}, 5)});
+  const FilterResult run = PrintRaster(stream, "CutMedia CashDrawer=CashDrawerAfter");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band({kInk, kInk}) + kCut));
 }
 
 // cups-filters makes the copies, as pages: none is repeated here, and each page is cut off from

@@ -205,15 +205,33 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
   const struct {
     const char* paper;
     const char* reasons;
+    const char* level;  // marker-levels and printer-supply's level
   } cases[] = {
-      {"low", "media-low"},
-      {"out", "media-empty"},
-      {"ok", "= none"},
+      {"low", "media-low", "10"},
+      {"out", "media-empty", "0"},
+      {"ok", "= none", "100"},
   };
   for (const auto& c : cases) {
     SetPaper(c.paper);
-    EXPECT_TRUE(WaitUntil([&] { return Reasons().find(c.reasons) != std::string::npos; }, kGuard))
+    std::string attributes;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          attributes = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
+          const size_t at = attributes.find("printer-state-reasons (");
+          return at != std::string::npos &&
+                 attributes.substr(at, attributes.find('\n', at) - at).find(c.reasons) !=
+                     std::string::npos;
+        },
+        kGuard))
         << c.paper << ": " << Reasons();
+    EXPECT_NE(attributes.find(std::string("marker-levels (integer) = ") + c.level + "\n"),
+              std::string::npos)
+        << c.paper;
+    EXPECT_NE(attributes.find(std::string("printer-supply (octetString) = index=0;type=other;"
+                                          "maxcapacity=100;level=") +
+                              c.level + ";colorantname=no-color;"),
+              std::string::npos)
+        << c.paper;
   }
 }
 

@@ -27,6 +27,7 @@ struct CodePageText {
 // Converted text goes to `sink`. `page` nullptr: as sent. Returns false when iconv lacks the
 // table; the text then passes as sent.
 bool StartCodePageText(CodePageText& text, const CodePage* page, const PrinterSink& sink);
+// Writes the converted bytes held so far to the sink.
 void FlushTextBytes(CodePageText& text);
 inline void PutTextByte(CodePageText& text, unsigned char byte) {
   if (text.used == sizeof text.out) FlushTextBytes(text);
@@ -43,4 +44,5 @@ inline void ConvertTextByte(CodePageText& text, unsigned char byte) {
 }
 // What is left of an unfinished sequence passes unchanged; everything reaches the sink.
 void FinishCodePageText(CodePageText& text);
+// Closes the converter.
 void EndCodePageText(CodePageText& text);

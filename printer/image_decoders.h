@@ -6,6 +6,7 @@
 
 #include "image_page.h"
 
+// Whether the first bytes are a PNG's signature, or a JPEG's start of image.
 bool IsPng(const uint8_t* start, size_t length);
 bool IsJpeg(const uint8_t* start, size_t length);
 // `start` holds the first bytes, already read from `source`.

@@ -23,6 +23,7 @@ struct RasterEncoder {
   uint8_t band[kRasterBandHeaderSize + kLongBandRows * kMaxHeadBytes];
 };
 
+// A job's encoder: its sink, its band height, whether the blank paper at a page's ends is fed.
 void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortBands,
                     bool keepLength);
 // `headDots`: kNarrowHeadDots or kWideHeadDots.

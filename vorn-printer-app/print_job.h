@@ -8,6 +8,9 @@
 
 inline constexpr char kEscPosFormat[] = "application/vnd.vorn-escpos";
 
+// PAPPL's raster callbacks: the job's beginning (the receipt's settings, the prologue), a page's
+// start (the cut or gap before it, the head), a row, a page's end, and the job's end (the further
+// copies, the drawer and the cut).
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                      unsigned page);

@@ -1,6 +1,7 @@
 // fake-network-printer: a network receipt printer on 127.0.0.1 for the printer app's tests. It
 // records what each connection sends, and answers DLE EOT requests with the paper state that the
-// file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer).
+// file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer). While the file
+// FOLDER/stall exists it reads nothing, as a printer whose buffer is full.
 //   fake-network-printer FOLDER   listens on a free port, written to FOLDER/port
 //                                 -> FOLDER/connection-N.bin, complete once
 //                                 FOLDER/connection-N.done exists
@@ -61,8 +62,10 @@ int main(int argc, char* argv[]) {
   int next = 1;
   for (;;) {
     std::vector<pollfd> fds = {{listener, POLLIN, 0}};
-    for (const auto& [fd, c] : connections) fds.push_back({fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), -1) < 0) continue;
+    const bool stalled = std::ifstream(folder + "/stall").good();
+    if (!stalled)
+      for (const auto& [fd, c] : connections) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), stalled ? 20 : -1) < 0) continue;
     if (fds[0].revents & POLLIN) {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd >= 0) {

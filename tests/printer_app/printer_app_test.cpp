@@ -235,6 +235,32 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
   }
 }
 
+// A job cancelled while it prints ends with the cut and without the drawer's pulse: a cancelled
+// sale must not open the till. The printer takes nothing until the cancel has come.
+TEST_F(PrinterApp, CancelledJobKeepsTheDrawerShut) {
+  std::ofstream(dir_ / "printer/stall");
+  std::ofstream(dir_ / "long.txt") << std::string(16 << 20, 'a');
+  const int id = PrintJob(dir_ / "long.txt", "text/plain", "-d cut=job -d drawer=after -d copies=1");
+  ASSERT_GT(id, 0);
+  const std::string job = "-d job=" + std::to_string(id);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test", job)
+                   .output.find("job-state (enum) = processing") != std::string::npos;
+      },
+      kGuard));
+  EXPECT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job-as.test",
+                job + " -d user=root")
+                .status,
+            0);
+  fs::remove(dir_ / "printer/stall");
+  EXPECT_EQ(FinalState(id), "canceled");
+  const std::string printed = NextJobBytes();
+  EXPECT_LT(printed.size(), (16u << 20) + 9);  // cut short
+  EXPECT_EQ(printed.find("\x1bp"), std::string::npos);
+  EXPECT_EQ(ToHex(printed.substr(printed.size() - 4)), ToHex(kCut));
+}
+
 // The 58 mm driver prints on the 48 mm head; finishings trim cuts where receipt-cut says none.
 TEST_F(PrinterApp, NarrowDriverAndTheTrimFinishing) {
   const std::string port = ReadFile(dir_ / "printer/port");

@@ -1,13 +1,13 @@
 // The command filter's content phase: CUPS maintenance commands to printer commands.
 #include "start_page.h"
 
-#include <cups/sidechannel.h>
 #include <fcntl.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "frame.h"
+#include "paper_report.h"
 #include "printer_commands.h"
 #include "printer_stream.h"
 
@@ -15,14 +15,13 @@ namespace {
 
 constexpr int kBackChannel = 3;
 constexpr size_t kLineSize = 512;
-constexpr size_t kReplyBufferSize = 512;
 constexpr double kReplyWait = 1.0;
 
 struct Command {
   const char* keyword;
   const unsigned char* bytes;
   size_t length;
-  size_t replySize;  // 0: no reply awaited
+  size_t replySize;  // the answer's bytes, the paper sensor's the last; 0: no answer awaited
   const char* message;
 };
 
@@ -31,7 +30,7 @@ constexpr Command kCommands[] = {
     {"AutoConfigure", kInitialize, sizeof kInitialize, 0, "INFO: AutoConfigure Printer!\n"},
     {"Clean", kInitialize, sizeof kInitialize, 0, "INFO: Clean Printer!\n"},
     {"PrintSelfTestPage", kSelfTestPage, sizeof kSelfTestPage, 0, "INFO: Print SelfTestPage!\n"},
-    {"ReportLevels", kPaperStatusQuery, sizeof kPaperStatusQuery, 10,
+    {"ReportLevels", kPaperStatusQuery, sizeof kPaperStatusQuery, 1,
      "INFO: Don't Support Reportlevels!\n"},
     {"ReportStatus", kFullStatusQuery, sizeof kFullStatusQuery, 4,
      "INFO: Don't Support ReportStatus!\n"},
@@ -43,15 +42,15 @@ void MakeBackChannelNonBlocking() {
   if (flags != -1 && (flags & O_NONBLOCK) == 0) fcntl(kBackChannel, F_SETFL, flags | O_NONBLOCK);
 }
 
-// The reply is only awaited so that the printer has answered before the next command; it is not
-// read. The query leaves before the wait, so that a printer that answers ends it at once.
+// The query leaves before the wait, so that a printer that answers ends it at once; a whole
+// answer tells CUPS the roll's state.
 void QueryStatus(const Command& command) {
-  char reply[kReplyBufferSize];
-  while (cupsBackChannelRead(reply, sizeof reply, 0.0) > 0) {
-  }
+  DrainBackChannel();
   WriteCommand(kPrinterStream, command.bytes, command.length);
   fflush(stdout);
-  cupsBackChannelRead(reply, command.replySize, kReplyWait);
+  unsigned char reply[4];
+  if (ReadPrinterAnswer(reply, command.replySize, kReplyWait) == command.replySize)
+    ReportPaper(PaperFromStatus(reply[command.replySize - 1]));
 }
 
 void RunCommands(const char* line) {

@@ -86,8 +86,14 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     ReportUnopenable(argv[kFileArg]);
     return 1;
   }
-  char* options = QueueJobOptions(argv[kOptionsArg]);
-  if (options == nullptr) return 1;
+  // A maintenance job takes only its own options: the queue's cut and darkness are a receipt's, and
+  // a till that polls the printer's status must not cut paper on every poll.
+  char* options = filter.printsReceipt ? QueueJobOptions(argv[kOptionsArg])
+                                       : JobOptions(argv[kOptionsArg], nullptr);
+  if (options == nullptr) {
+    if (!filter.printsReceipt) fputs("ERROR: Out of memory!\n", stderr);
+    return 1;
+  }
   ReceiptSettings settings = SettingsFromOptions(options);
   if (filter.printsReceipt) {
     settings.copies = CopiesFrom(argv[kCopiesArg]);

@@ -20,6 +20,9 @@ const std::string kAutoConfigure = "INFO: AutoConfigure Printer!\n";
 const std::string kSelfTest = "INFO: Print SelfTestPage!\n";
 const std::string kLevels = "INFO: Don't Support Reportlevels!\n";
 const std::string kStatus = "INFO: Don't Support ReportStatus!\n";
+const std::string kPaperPresent =
+    "ATTR: marker-colors=none marker-names='Receipt paper' marker-types=other "
+    "marker-levels=100\nSTATE: -media-low,media-empty\n";
 
 FilterResult RunCommands(const std::string& file, BackChannel channel = BackChannel::DevNull,
                          int channelFd = -1) {
@@ -157,8 +160,37 @@ TEST(CommandFilter, StatusQueryLeavesBeforeItsWaitAndAnAnswerEndsIt) {
   }
   const FilterResult run = filter.Finish();
   EXPECT_EQ(CommandBytes(run), kStatusQuery + " " + kLevelsQuery);
-  EXPECT_EQ(run.messages, kStatus + kLevels);
+  EXPECT_EQ(run.messages, kPaperPresent + kStatus + kPaperPresent + kLevels);
   EXPECT_EQ(printerSide.Pending(), 0);
+}
+
+// ReportLevels with each answer the paper sensor can give: the roll as a marker and the state
+// reasons, or nothing but the message when the printer says nothing.
+TEST(CommandFilter, PaperAnswersBecomeMarkerAndStateLines) {
+  const std::string marker =
+      "ATTR: marker-colors=none marker-names='Receipt paper' marker-types=other marker-levels=";
+  const struct {
+    std::string answer, lines;
+  } cases[] = {
+      {"\x12", kPaperPresent},
+      {"\x1e", marker + "10\nSTATE: -media-empty\nSTATE: +media-low\n"},
+      {"\x7e", marker + "0\nSTATE: -media-low\nSTATE: +media-empty\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    Pipe printerSide;
+    TempPath job;
+    job.Write("ReportLevels\n");
+    RunningFilter filter({.program = "commandtovorn",
+                          .jobFile = job.path(),
+                          .backChannel = BackChannel::Pipe,
+                          .backChannelFd = printerSide.read});
+    ASSERT_TRUE(filter.AwaitPrinterBytes(2 + 3));
+    ASSERT_TRUE(filter.AwaitSyscall({std::begin(kSelectSyscalls), std::end(kSelectSyscalls)}));
+    ASSERT_EQ(write(printerSide.write, c.answer.data(), c.answer.size()),
+              (ssize_t)c.answer.size());
+    EXPECT_EQ(filter.Finish().messages, c.lines + kLevels) << ToHex(c.answer);
+  }
 }
 
 // Started by hand, with descriptor 3 closed: the back channel must not become the job file.

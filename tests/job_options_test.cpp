@@ -145,10 +145,16 @@ TEST(JobOptions, WithoutAReadablePpdOnlyTheJobCounts) {
   }
 }
 
-TEST(JobOptions, CommandFilterTakesTheQueueDefaultsToo) {
+// A maintenance job takes only what it names itself: a Clean from the web interface, on a queue
+// whose defaults are Dark and CutMedia, neither sets the density nor cuts.
+TEST(JobOptions, MaintenanceJobsTakeOnlyTheirOwnOptions) {
   TempPath ppd;
   ppd.Write(PpdWithDefaults("Dark", "CutMedia"));
-  EXPECT_EQ(ToHex(PrintWith("commandtovorn", "", ppd.path()).printer), "1B 40 12 23 10" + kCut);
+  FilterCall call{.program = "commandtovorn", .environment = {"PPD=" + ppd.path()}};
+  EXPECT_EQ(ToHex(RunFilterOn("#CUPS-COMMAND\nClean\n", call).printer), "1B 40 1B 40");
+  call.options = "cupsDarkness=Light CutMedia";
+  EXPECT_EQ(ToHex(RunFilterOn("#CUPS-COMMAND\nClean\n", call).printer),
+            "1B 40 12 23 04 1B 40" + kCut);
 }
 
 }  // namespace

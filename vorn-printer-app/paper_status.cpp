@@ -11,12 +11,11 @@
 #include <mutex>
 #include <thread>
 
+#include "paper_sensor.h"
 #include "printer_commands.h"
 
 namespace {
 
-constexpr unsigned char kPaperNearEnd = 0x0C;  // DLE EOT 4 answer bits
-constexpr unsigned char kPaperEnd = 0x60;
 // Many network receipt printers serve one connection at a time: an idle printer is asked seldom.
 std::atomic<int> askEverySeconds{30};
 constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer that did not answer
@@ -43,8 +42,14 @@ std::mutex watchesLock;
 std::map<pappl_printer_t*, PaperWatch*> watches;
 
 Paper PaperFor(unsigned char answer) {
-  if (answer & kPaperEnd) return Paper::Out;
-  return (answer & kPaperNearEnd) ? Paper::NearEnd : Paper::Present;
+  switch (PaperFromStatus(answer)) {
+    case PaperState::Out:
+      return Paper::Out;
+    case PaperState::NearEnd:
+      return Paper::NearEnd;
+    default:
+      return Paper::Present;
+  }
 }
 
 // One query on a connection of its own, when the printer has no job. (PAPPL 1.3's shared device
@@ -90,9 +95,9 @@ void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, Paper state) 
   watch.reported = true;
   watch.reportedPaper = state;
   const int level = state == Paper::Unknown   ? -1
-                    : state == Paper::Out     ? 0
-                    : state == Paper::NearEnd ? 10
-                                              : 100;
+                    : state == Paper::Out     ? PaperLevel(PaperState::Out)
+                    : state == Paper::NearEnd ? PaperLevel(PaperState::NearEnd)
+                                              : PaperLevel(PaperState::Present);
   pappl_supply_t paper{};
   paper.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
   strncpy(paper.description, "Receipt paper", sizeof paper.description - 1);

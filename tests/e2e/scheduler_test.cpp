@@ -191,9 +191,10 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
       {"binary stream as text", "receipt", "-o document-format=text/plain",
        File("stream.bin", everyByte), standard + everyByte + cut},
       {"raw bypasses the driver", "receipt", "-o raw", File("raw.txt", text), text},
+      // a maintenance job takes none of the queue's receipt defaults
       {"command file", "receipt", "-o document-format=application/vnd.cups-command",
        File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
-       standard + "\x12T\x1b@" + query + cut},
+       "\x1b@\x12T\x1b@" + query},
       {"server-side defaults", "defaults", "", File("defaults.txt", text),
        "\x1b@\x12#\x1f" + text + cut},
       {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
@@ -234,9 +235,7 @@ TEST_F(Scheduler, StatusQueriesReachThePrinterWhileTheFilterWaits) {
   ASSERT_GT(id, 0);
   EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
   EXPECT_EQ(ToHex(Received(id)),
-            ToHex("\x1b@\x12#\x08\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04\x10\x04\x04"
-                  "\x1dVB" +
-                  std::string(1, '\0')));
+            ToHex("\x1b@\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04\x10\x04\x04"));
   // One line for each batch of answers; how the five requests fall into batches varies with the
   // stale bytes that the backend sends first.
   std::istringstream answers(ReadFile(dir_ / "out" / ("job-" + std::to_string(id) + ".answers")));

@@ -1,7 +1,6 @@
 // The command filter's content phase: CUPS maintenance commands to printer commands.
 #include "start_page.h"
 
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +12,6 @@
 
 namespace {
 
-constexpr int kBackChannel = 3;
 constexpr size_t kLineSize = 512;
 constexpr double kReplyWait = 1.0;
 
@@ -35,12 +33,6 @@ constexpr Command kCommands[] = {
     {"ReportStatus", kFullStatusQuery, sizeof kFullStatusQuery, 4,
      "INFO: Don't Support ReportStatus!\n"},
 };
-
-// A blocking back channel would let the drain and the wait block until the printer speaks.
-void MakeBackChannelNonBlocking() {
-  const int flags = fcntl(kBackChannel, F_GETFL);
-  if (flags != -1 && (flags & O_NONBLOCK) == 0) fcntl(kBackChannel, F_SETFL, flags | O_NONBLOCK);
-}
 
 // The query leaves before the wait, so that a printer that answers ends it at once; a whole
 // answer tells CUPS the roll's state.

@@ -38,8 +38,10 @@ void ReportUnopenable(const char* path);
 
 // SIGTERM: sets Canceled.
 void CancelJob(int sig);
-// Makes the job cancellable, then the receipt's beginning on the printer stream.
-void Setup(const ReceiptSettings& settings);
+// Makes the job cancellable; waits for paper when the settings ask for it; then the receipt's
+// beginning on the printer stream. False, with nothing printed, when the job was cancelled while it
+// waited: the caller ends it with "INFO: Printing Canceled!\n" and no cut.
+bool Setup(const ReceiptSettings& settings);
 // The receipt's end on the printer stream (the drawer unless cancelled, the cut), then the outcome:
 // "INFO: Printing Canceled!\n", or `completedMessage` when not nullptr.
 void EndPage(const ReceiptSettings& settings, const char* completedMessage);

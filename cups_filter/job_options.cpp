@@ -58,7 +58,7 @@ constexpr QueueDefault kQueueDefaults[] = {
     {"cupsDarkness", "cupsDarkness="}, {"Cut", "CutMedia"},
     {"PageLength", "PageLength"},      {"Bands", "Bands"},
     {"CashDrawer", "CashDrawer"},      {"DrawerPin", "DrawerPin"},
-    {"CodePage", "CodePage="}};
+    {"CodePage", "CodePage="},         {"PaperSensor", "PaperSensor"}};
 constexpr size_t kDefaultsRoom = 512;  // " option=choice" for each; PPD choices are at most 40
 
 void AppendQueueDefaults(char* options, const char* ppdPath) {

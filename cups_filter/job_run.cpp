@@ -99,8 +99,13 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     settings.copies = CopiesFrom(argv[kCopiesArg]);
   } else {
     settings.drawerBefore = settings.drawerAfter = false;
+    settings.waitsForPaper = false;  // its own status commands ask when asked to
   }
-  Setup(settings);
+  if (!Setup(settings)) {
+    cupsFileClose(file);
+    free(options);
+    return 0;
+  }
   PrintCopies(filter, file, settings, options);
   cupsFileClose(file);
   EndPage(settings, filter.completedMessage);

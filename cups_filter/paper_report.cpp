@@ -2,9 +2,22 @@
 #include "paper_report.h"
 
 #include <cups/sidechannel.h>
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+
+#include "frame.h"
+#include "printer_commands.h"
+#include "printer_stream.h"
+
+namespace {
+
+constexpr int kBackChannel = 3;
+constexpr double kAskAgainSeconds = 1.0;  // while the roll is out: a printer that answered answers
+
+}  // namespace
 
 void ReportPaper(PaperState state) {
   fprintf(stderr,
@@ -39,8 +52,37 @@ size_t ReadPrinterAnswer(unsigned char* into, size_t want, double seconds) {
   return got;
 }
 
-void DrainBackChannel() {
+void MakeBackChannelNonBlocking() {
+  const int flags = fcntl(kBackChannel, F_GETFL);
+  if (flags != -1 && (flags & O_NONBLOCK) == 0) fcntl(kBackChannel, F_SETFL, flags | O_NONBLOCK);
+}
+
+bool DrainBackChannel() {
   char stale[512];
-  while (cupsBackChannelRead(stale, sizeof stale, 0.0) > 0) {
+  ssize_t got;
+  while ((got = cupsBackChannelRead(stale, sizeof stale, 0.0)) > 0) {
+  }
+  return got != 0;  // 0: the channel's end
+}
+
+bool AwaitPaper() {
+  MakeBackChannelNonBlocking();
+  for (bool waiting = false;; waiting = true) {
+    if (!DrainBackChannel()) return true;
+    WriteCommand(kPrinterStream, kPaperStatusQuery);
+    fflush(stdout);
+    unsigned char status;
+    if (ReadPrinterAnswer(&status, 1, waiting ? kAskAgainSeconds : kFirstAnswerSeconds) != 1)
+      return !Canceled;  // silent: the sensor cannot stop the receipt
+    const PaperState paper = PaperFromStatus(status);
+    ReportPaper(paper);
+    if (paper != PaperState::Out) {
+      if (waiting) fputs("INFO: Paper loaded, printing\n", stderr);
+      return true;
+    }
+    if (!waiting) fputs("INFO: Out of paper (media-empty), waiting for a new roll\n", stderr);
+    const timespec pause{1, 0};  // a SIGTERM ends it early
+    nanosleep(&pause, nullptr);
+    if (Canceled) return false;
   }
 }

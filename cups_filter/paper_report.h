@@ -11,6 +11,14 @@ void ReportPaper(PaperState state);
 // Reads up to `want` answer bytes from the back channel, for no longer than `seconds` in all;
 // returns how many came.
 size_t ReadPrinterAnswer(unsigned char* into, size_t want, double seconds);
+// libcups's cupsBackChannelRead() reads once its wait is over, data or not: on a blocking back
+// channel a printer that says nothing would stop the filter there.
+void MakeBackChannelNonBlocking();
 // Reads and drops what the printer said before a query, so that an old answer is not taken for
-// the query's.
-void DrainBackChannel();
+// the query's; false when there is no back channel to read (closed, or /dev/null).
+bool DrainBackChannel();
+// Before a receipt's first byte: asks the paper sensor (DLE EOT 4) and reports its answer; while
+// the roll is out, says so and asks again about every second. A printer that does not answer
+// within kFirstAnswerSeconds is printed to. False when the job was cancelled while it waited.
+inline constexpr double kFirstAnswerSeconds = 0.3;
+bool AwaitPaper();

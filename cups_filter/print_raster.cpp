@@ -162,7 +162,10 @@ int PrintRaster(int fd, const char* options, long copies) {
   }
   ReceiptSettings settings = SettingsFromOptions(options);
   settings.copies = copies;
-  Setup(settings);
+  if (!Setup(settings)) {
+    cupsRasterClose(raster);
+    return 0;
+  }
   // Static: its band buffer is 18 KiB, too much for the stack of a small system.
   static RasterEncoder encoder;
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);

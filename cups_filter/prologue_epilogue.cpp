@@ -1,16 +1,22 @@
 // The job prologue and epilogue on the printer stream, and the SIGTERM handler.
 #include "frame.h"
+#include "paper_report.h"
 #include "printer_stream.h"
 
 volatile sig_atomic_t Canceled = 0;
 
 void CancelJob(int) { Canceled = 1; }
 
-void Setup(const ReceiptSettings& settings) {
+bool Setup(const ReceiptSettings& settings) {
   signal(SIGPIPE, SIG_IGN);  // a vanished backend fails writes instead of killing the job
   Canceled = 0;
   signal(SIGTERM, CancelJob);
+  if (settings.waitsForPaper && !AwaitPaper()) {
+    fputs("INFO: Printing Canceled!\n", stderr);
+    return false;
+  }
   BeginReceipt(kPrinterStream, settings);
+  return true;
 }
 
 void EndPage(const ReceiptSettings& settings, const char* completedMessage) {

@@ -55,5 +55,6 @@ ReceiptSettings SettingsFromOptions(const char* options) {
   settings.drawerPin = Holds(options, "DrawerPin5") ? 5 : 2;
   settings.shortBands = Holds(options, "ShortBands");
   settings.keepBlankPaper = Holds(options, "KeepPageLength");
+  settings.waitsForPaper = !Holds(options, "NoPaperSensor");
   return settings;
 }

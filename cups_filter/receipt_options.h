@@ -6,7 +6,8 @@
 
 // Density from the letter after "cupsDarkness="; the cut from "CutMedia", "PageCutMedia" and
 // "noCutMedia"; the drawer from "CashDrawerBefore", "CashDrawerAfter" and "DrawerPin5"; the code
-// page from "CodePage="; "ShortBands"; "KeepPageLength". Copies stay 1.
+// page from "CodePage="; "ShortBands"; "KeepPageLength"; the paper sensor unless "NoPaperSensor".
+// Copies stay 1.
 ReceiptSettings SettingsFromOptions(const char* options);
 // The code page that "CodePage=" names, or nullptr for "as sent" (no option, AsSent, or a word
 // not in the table).

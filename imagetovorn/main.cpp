@@ -61,7 +61,10 @@ int main(int argc, char* argv[]) {
   }
   ReceiptSettings settings = SettingsFromOptions(options);
   settings.copies = CopiesFrom(argv[4]);
-  Setup(settings);
+  if (!Setup(settings)) {
+    free(options);
+    return 0;
+  }
   PrintCopies(image, PlacementFor(options, getenv("PPD")), settings);
   EndPage(settings, "INFO: Printing Completed!\n");
   free(options);

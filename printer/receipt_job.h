@@ -18,6 +18,7 @@ struct ReceiptSettings {
   bool shortBands = false;      // 24-row bands, for printers with small buffers
   bool keepBlankPaper = false;  // feed the blank paper at a page's top and end too
   int headDots = kWideHeadDots;
+  bool waitsForPaper = false;  // asks the paper sensor first, and waits while the roll is out
 };
 
 // Before the content: ESC @, the density and the code table, flushed; then the drawer when it

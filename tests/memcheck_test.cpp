@@ -11,7 +11,7 @@
 
 namespace {
 
-// What a run without valgrind prints.
+// What a run without valgrind, and without a back channel, prints.
 size_t PlainBytes(const char* program, const TempPath& job) {
   return RunFilter({.program = program,
                     .options = "cupsDarkness=High CutMedia",
@@ -51,13 +51,15 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
     size_t printerBytes;
     int exitStatus;
   } cases[] = {
-      {"texttovorn", text, 2 + 3 + 27 + 4, 0},
-      {"texttovorn", gzipped, 2 + 3 + 50000 + 4, 0},
+      // a receipt starts with the paper query (3 bytes), which the silent back channel leaves
+      // unanswered
+      {"texttovorn", text, 3 + 2 + 3 + 27 + 4, 0},
+      {"texttovorn", gzipped, 3 + 2 + 3 + 50000 + 4, 0},
       {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4, 0},
-      {"rastertovorn", raster, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
-      {"rastertovorn", truncated, 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
-      {"imagetovorn", png, PlainBytes("imagetovorn", png), 0},
-      {"imagetovorn", jpeg, PlainBytes("imagetovorn", jpeg), 0},
+      {"rastertovorn", raster, 3 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
+      {"rastertovorn", truncated, 3 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
+      {"imagetovorn", png, 3 + PlainBytes("imagetovorn", png), 0},
+      {"imagetovorn", jpeg, 3 + PlainBytes("imagetovorn", jpeg), 0},
       {"imagetovorn", cutJpeg, 0, 1},
   };
   for (const auto& c : cases) {

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr auto kGuard = std::chrono::seconds(30);
+const std::string kPaperQuery = "\x10\x04\x04";  // DLE EOT 4, before every receipt
 
 class Scheduler : public testing::Test {
  protected:
@@ -106,13 +107,17 @@ class Scheduler : public testing::Test {
     return WaitUntil([&] { return JobLog(id).find(text) != std::string::npos; }, kGuard);
   }
 
-  // Prints and waits for the end; the job's bytes, or "" when it did not complete.
+  // Prints and waits for the end; the job's bytes after the paper query that starts every
+  // receipt, or "" when it did not complete.
   static std::string PrintToEnd(const std::string& queue, const std::string& options,
                                 const fs::path& file) {
     const int id = Print(queue, options, file);
     const ipp_jstate_t state = AwaitEnd(id);
     EXPECT_EQ(state, IPP_JSTATE_COMPLETED) << file << "\n" << JobLog(id);
-    return state == IPP_JSTATE_COMPLETED ? Received(id) : "";
+    if (state != IPP_JSTATE_COMPLETED) return "";
+    const std::string job = Received(id);
+    EXPECT_EQ(ToHex(job.substr(0, kPaperQuery.size())), ToHex(kPaperQuery)) << file;
+    return job.rfind(kPaperQuery, 0) == 0 ? job.substr(kPaperQuery.size()) : job;
   }
 
   static inline fs::path dir_;
@@ -176,8 +181,8 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
   const fs::path gzipped = File("receipt.txt.gz", "");
   ASSERT_EQ(Shell("printf %s " + Quote(text) + " | gzip -c > " + Quote(gzipped)).status, 0);
 
-  // The PPD's shipped defaults: Standard darkness, cut after each job.
-  const std::string standard = "\x1b@\x12#\x08";
+  // The PPD's shipped defaults: Standard darkness, cut after each job; the paper sensor asked first.
+  const std::string standard = kPaperQuery + "\x1b@\x12#\x08";
   const struct {
     const char* name;
     std::string queue, options;
@@ -185,7 +190,7 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
     std::string received;
   } cases[] = {
       {"text with darkness and cut", "receipt", "-o cupsDarkness=High -o Cut=CutMedia",
-       File("receipt.txt", text), "\x1b@\x12#\x1f" + text + cut},
+       File("receipt.txt", text), kPaperQuery + "\x1b@\x12#\x1f" + text + cut},
       {"text without options", "receipt", "", File("plain.txt", text), standard + text + cut},
       {"gzip-compressed text", "receipt", "", gzipped, standard + text + cut},
       {"binary stream as text", "receipt", "-o document-format=text/plain",
@@ -196,13 +201,13 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
        File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
        "\x1b@\x12T\x1b@" + query},
       {"server-side defaults", "defaults", "", File("defaults.txt", text),
-       "\x1b@\x12#\x1f" + text + cut},
+       kPaperQuery + "\x1b@\x12#\x1f" + text + cut},
       {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
-       File("override.txt", text), "\x1b@\x12#\x04" + text},
+       File("override.txt", text), kPaperQuery + "\x1b@\x12#\x04" + text},
       {"a file name that names options", "receipt", "-o Cut=CutMedia",
        File("noCutMedia cupsDarkness=Light order.txt", text), standard + text + cut},
       {"queue default set with lpadmin -o", "dark", "", File("dark.txt", text),
-       "\x1b@\x12#\x10" + text + cut},
+       kPaperQuery + "\x1b@\x12#\x10" + text + cut},
       {"two copies, each cut off", "receipt", "-n 2", File("copies.txt", text),
        standard + text + cut + text + cut},
       {"the cash drawer after printing", "receipt", "-o CashDrawer=CashDrawerAfter",
@@ -265,7 +270,7 @@ TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
 TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
   const int id = Print("receipt", "", SOURCE_DIR "/examples/receipt.pdf");
   ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
-  const std::string job = Received(id);
+  const std::string job = Received(id).substr(kPaperQuery.size());
   const PrintedRaster printed = DecodePrintedRaster(job);
   ExpectWellFormedRaster(job, printed);
   // The 120 mm receipt on the 3 m page: its content is about 100 mm, 800 rows.

@@ -1,7 +1,10 @@
 // The installed driver under a real, private CUPS scheduler: what reaches the backend, and the log.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -499,6 +502,107 @@ TEST_F(Scheduler, CustomWidthsKeepTheirEdges) {
     const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
     EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2)) << c.options;
   }
+}
+
+// A network printer that answers the paper sensor's question from a state the test sets, on a
+// socket:// queue: CUPS's socket backend carries its answers back to the filter.
+class PaperQueue : public Scheduler {
+ protected:
+  void SetUp() override {
+    printer_ = dir_ / "paper-printer";
+    fs::create_directories(printer_);
+    SetPaper("ok");
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(FAKE_PRINTER, FAKE_PRINTER, printer_.c_str(), nullptr);
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(printer_ / "port"); }));
+    const std::string port = ReadFile(printer_ / "port");
+    const Command add = Shell("lpadmin -p paper -E -v socket://127.0.0.1:" +
+                              port.substr(0, port.find('\n')) + " -m vorn/vorn.ppd");
+    ASSERT_EQ(add.status, 0) << add.output;
+  }
+  void TearDown() override {
+    Shell("lpadmin -x paper");
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  void SetPaper(const std::string& state) {
+    std::ofstream(printer_ / "paper.part") << state << "\n";
+    fs::rename(printer_ / "paper.part", printer_ / "paper");
+  }
+  static std::string Reasons() {
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 "ipp://localhost/printers/paper");
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    std::string reasons;
+    ipp_attribute_t* attr = ippFindAttribute(response, "printer-state-reasons", IPP_TAG_KEYWORD);
+    for (int i = 0; i < ippGetCount(attr); i++) reasons += std::string(ippGetString(attr, i, nullptr)) + " ";
+    ippDelete(response);
+    return reasons;
+  }
+  // Each connection's bytes, in the order the printer took them.
+  std::vector<std::string> Connections() {
+    std::vector<std::string> all;
+    for (int n = 1; fs::exists(printer_ / ("connection-" + std::to_string(n) + ".bin")); n++)
+      all.push_back(ReadFile(printer_ / ("connection-" + std::to_string(n) + ".bin")));
+    return all;
+  }
+  static int Printed(const std::vector<std::string>& connections, const std::string& content) {
+    int count = 0;
+    for (const std::string& bytes : connections)
+      for (size_t at = 0; (at = bytes.find(content, at)) != std::string::npos; at++) count++;
+    return count;
+  }
+  fs::path printer_;
+  pid_t pid_ = -1;
+};
+
+// Out of paper: a text job and a PDF job wait, nothing printed, media-empty shown; the roll back,
+// each prints once and the reason goes.
+TEST_F(PaperQueue, NoReceiptGoesIntoAnEmptyPrinter) {
+  SetPaper("out");
+  const int text = Print("paper", "", File("waiting.txt", "WAITING TEXT\n"));
+  const int pdf = Print("paper", "", SOURCE_DIR "/examples/receipt.pdf");
+  ASSERT_TRUE(AwaitLog(text, "waiting for a new roll")) << JobLog(text);
+  EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-empty") != std::string::npos; },
+                        kGuard))
+      << Reasons();
+  EXPECT_EQ(Printed(Connections(), "\x1b@"), 0);
+  SetPaper("ok");
+  EXPECT_EQ(AwaitEnd(text), IPP_JSTATE_COMPLETED) << JobLog(text);
+  EXPECT_EQ(AwaitEnd(pdf), IPP_JSTATE_COMPLETED) << JobLog(pdf);
+  const std::vector<std::string> connections = Connections();
+  EXPECT_EQ(Printed(connections, "WAITING TEXT\n"), 1);
+  EXPECT_GT(Printed(connections, "\x1dv0"), 0);  // the PDF's bands
+  EXPECT_EQ(Printed(connections, "\x1b@\x12#"), 2);  // two receipts, each once
+  EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-empty") == std::string::npos; },
+                        kGuard))
+      << Reasons();
+}
+
+TEST_F(PaperQueue, CancelWhileWaitingPrintsNothing) {
+  SetPaper("out");
+  const int id = Print("paper", "-o CashDrawer=CashDrawerAfter", File("never.txt", "NEVER\n"));
+  ASSERT_TRUE(AwaitLog(id, "waiting for a new roll")) << JobLog(id);
+  ASSERT_EQ(Shell("cancel paper-" + std::to_string(id)).status, 0);
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_CANCELED);
+  SetPaper("ok");
+  const std::vector<std::string> connections = Connections();
+  EXPECT_EQ(Printed(connections, "NEVER"), 0);
+  EXPECT_EQ(Printed(connections, "\x1b@"), 0);
+  EXPECT_EQ(Printed(connections, "\x1bp"), 0);
+}
+
+TEST_F(PaperQueue, PaperNearItsEndIsShownAndPrinted) {
+  SetPaper("low");
+  const int id = Print("paper", "", File("low.txt", "LOW\n"));
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  EXPECT_EQ(Printed(Connections(), "LOW\n"), 1);
+  EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-low") != std::string::npos; }, kGuard))
+      << Reasons();
 }
 
 }  // namespace

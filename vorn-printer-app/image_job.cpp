@@ -50,7 +50,10 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
     return false;
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  RasterJobStart(job, options, device);
+  if (!RasterJobStart(job, options, device)) {  // cancelled while the paper was out
+    papplJobDeletePrintOptions(options);
+    return false;
+  }
   RasterPageStart(job, options, device, 1);
   ImageRows rows{job};
   PlaceImage(image, PlacementFor(options), {&rows, EncodeImageRow});

@@ -134,6 +134,38 @@ bool UpdatePaperStatus(pappl_printer_t* printer) {
   return true;
 }
 
+bool AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  PaperWatch* watch;
+  {
+    const std::lock_guard<std::mutex> hold(watchesLock);
+    const auto found = watches.find(printer);
+    watch = found == watches.end() ? nullptr : found->second;
+  }
+  if (watch == nullptr || watch->paper != Paper::Out) return true;
+  papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Out of paper (media-empty), waiting for a new roll.");
+  papplPrinterSetReasons(
+      printer, static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED),
+      PAPPL_PREASON_NONE);
+  for (;;) {
+    for (int tenth = 0; tenth < 10; tenth++) {
+      if (papplJobIsCanceled(job)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
+    papplDeviceFlush(device);
+    unsigned char answer = 0;
+    if (papplDeviceRead(device, &answer, 1) != 1 || PaperFromStatus(answer) == PaperState::Out)
+      continue;
+    watch->paper = PaperFor(answer);
+    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE,
+                           static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY |
+                                                        PAPPL_PREASON_MEDIA_NEEDED));
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Paper loaded, printing.");
+    return true;
+  }
+}
+
 // The printer's thread ends, its query under way finished, before the printer goes.
 void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t*) {
   PaperWatch* watch;

@@ -8,5 +8,9 @@
 bool UpdatePaperStatus(pappl_printer_t* printer);
 // The driver's delete callback: ends the queries before the printer is deleted.
 void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t* data);
+// Before a job's first byte: when the sensor last said the roll is out, the job waits, the printer
+// showing media-empty and media-needed, and asks on the job's own connection about every second.
+// False when the job was cancelled while it waited; nothing has been printed then.
+bool AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device);
 // How often an idle printer is asked: 30 s unless the server's paper-poll option says otherwise.
 void SetPaperPollSeconds(int seconds);

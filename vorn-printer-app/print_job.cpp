@@ -17,6 +17,7 @@
 #include "code_page_text.h"
 #include "head_fit.h"
 #include "job_settings.h"
+#include "paper_status.h"
 #include "printer_commands.h"
 #include "raster_encoder.h"
 
@@ -69,6 +70,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
                 bool isText) {
   const PrinterSink sink = DeviceSink(device);
   const ReceiptSettings settings = SettingsFor(job, options);
+  if (!AwaitPaperForJob(job, device)) return false;
   Begin(sink, settings);
   auto text = std::make_unique<CodePageText>();  // its output buffer: 4 KiB
   const bool converts = isText && settings.codePage != nullptr &&
@@ -109,6 +111,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
 int JobsPrinting() { return printing; }
 
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
+  if (!AwaitPaperForJob(job, device)) return false;
   auto* raster = new RasterJob;
   raster->device = DeviceSink(device);
   raster->settings = SettingsFor(job, options);

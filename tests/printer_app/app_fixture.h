@@ -154,7 +154,8 @@ class PrinterApp : public testing::Test {
     return state;
   }
 
-  // What the printer received on the connection of the next job: one that starts with ESC @.
+  // What the printer received on the connection of the next job: one that starts with ESC @, or
+  // with the paper queries of a job that waited for paper.
   static std::string NextJobBytes() {
     std::string bytes;
     WaitUntil(
@@ -164,7 +165,9 @@ class PrinterApp : public testing::Test {
             const std::string name = "printer/connection-" + std::to_string(n);
             if (seen_.count(n) || !fs::exists(dir_ / (name + ".done"))) continue;
             const std::string received = ReadFile(dir_ / (name + ".bin"));
-            if (received.rfind("\x1b@", 0) != 0) continue;
+            size_t start = 0;
+            while (received.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
+            if (received.compare(start, 2, "\x1b@") != 0) continue;
             seen_.insert(n);
             bytes = received;
             return true;

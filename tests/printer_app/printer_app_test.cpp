@@ -284,6 +284,32 @@ TEST_F(PrinterApp, NarrowDriverAndTheTrimFinishing) {
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "trim\n" + kCut));
 }
 
+// A job sent while the paper is out waits, the printer showing media-empty and media-needed, and
+// prints once when the roll is back.
+TEST_F(PrinterApp, JobWaitsWhileThePaperIsOut) {
+  SetPaper("out");
+  ASSERT_TRUE(WaitUntil([&] { return Reasons().find("media-empty") != std::string::npos; }, kGuard))
+      << Reasons();
+  std::ofstream(dir_ / "held.txt") << "HELD\n";
+  const int id = PrintJob(dir_ / "held.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-needed") != std::string::npos; }, kGuard))
+      << Reasons();
+  EXPECT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+                "-d job=" + std::to_string(id))
+                .output.find("job-state (enum) = completed"),
+            std::string::npos);
+  SetPaper("ok");
+  EXPECT_EQ(FinalState(id), "completed");
+  // Asked on the job's connection while it waited; then the receipt, once.
+  std::string printed = NextJobBytes();
+  ASSERT_EQ(printed.rfind("\x10\x04\x04", 0), 0u) << ToHex(printed);
+  while (printed.rfind("\x10\x04\x04", 0) == 0) printed.erase(0, 3);
+  EXPECT_EQ(ToHex(printed), ToHex(kPrologue + "HELD\n" + kCut));
+  EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-") == std::string::npos; }, kGuard))
+      << Reasons();
+}
+
 // A printer's paper queries end with it: deleting one while they run leaves the app serving.
 TEST_F(PrinterApp, DeletingAPrinterEndsItsPaperQueries) {
   const std::string port = ReadFile(dir_ / "printer/port");

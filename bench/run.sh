@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: texttovorn against CUPS's gziptoany, cat and the reference loop; commandtovorn on a
-# maintenance file and on a status command; rastertovorn against CUPS's rastertolabel (its DYMO
+# maintenance file and on a status command; texttovorn on a printer that never answers its paper
+# query; rastertovorn against CUPS's rastertolabel (its DYMO
 # model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
 # receipt's time through a PPD queue on the 3 m page against the 297 mm page. Prints one
 # markdown table and writes it to OUT.
@@ -106,6 +107,12 @@ exec 7<>"$work/back"
 t_status=$(calc %.3f "$(seconds 3 "$commands $(filter_args "$work/status") 3<&7")")
 exec 7>&-
 t_answered=$(calc %.4f "$(seconds 10 "$answering $commands $(filter_args "$work/status")")")
+# The paper sensor asked before a receipt: a printer that never answers, against one that does.
+exec 7<>"$work/back"
+t_text_silent=$(calc %.4f "$(seconds 5 "$text $(filter_args "$work/receipt") 3<&7")")
+exec 7>&-
+t_text_answered=$(calc %.4f "$(seconds 10 "$answering $text $(filter_args "$work/receipt")")")
+d_silent=$(calc %.4f "$t_text_silent - $t_text_answered")
 throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
 t_dither=$(seconds 5 "$raster $(filter_args "$work/grey.ras")")
 dither_rate=$(calc %.0f "100000 / $t_dither")
@@ -133,6 +140,7 @@ r_receipt=n/a
   echo "| throughput, MB/s, 64 MiB job | $throughput | 100 Mbit/s link 12.5 | $r_link | >= 10 | $(met "$r_link" ">=" 10) |"
   echo "| status command, empty back channel, s | $t_status | | | <= 1.05 | $(met "$t_status" "<=" 1.05) |"
   echo "| status command, printer that answers, s | $t_answered | | | < 0.1 | $(met "$t_answered" "<=" 0.0999) |"
+  echo "| texttovorn: receipt on a printer that never answers the paper query, s | $t_text_silent | printer that answers $t_text_answered | +$d_silent s | <= +0.5 s | $(met "$d_silent" "<=" 0.5) |"
   echo "| rastertovorn: instructions, 1 m 1-bit receipt | $i_raster | rastertolabel (DYMO) $i_label | $r_raster | <= 1.0 | $(met "$r_raster" "<=" 1.0) |"
   echo "| rastertovorn: write calls, same receipt | $w_raster | rastertolabel $w_label | $r_writes | <= 0.1 | $(met "$r_writes" "<=" 0.1) |"
   echo "| rastertovorn: 8-bit rows dithered a second, 576 dots | $dither_rate | fastest printer 2800 rows/s | $r_dither | >= 50 | $(met "$r_dither" ">=" 50) |"

@@ -23,6 +23,10 @@ struct Filter {
 // The whole job, from the argument check to the exit status; what a filter's main returns.
 int RunJob(const Filter& filter, int argc, char* argv[]);
 
+// Descriptors 3 and 4 are the back and side channels. Left closed, as when a filter is started by
+// hand, the job file would take 3, and the paper query or a status read would eat the job itself:
+// /dev/null takes their place. Called before any file is opened.
+void ReserveChannels();
 // For the filters that also read standard input: six or seven arguments, or else "ERROR: Unknow
 // Command in driver NAME!" and false.
 bool HasFilterArguments(int argc, const char* name);

@@ -18,18 +18,6 @@ constexpr int kCopiesArg = 4;
 constexpr int kOptionsArg = 5;
 constexpr int kFileArg = 6;
 
-// Descriptors 3 and 4 are the back and side channels. Left closed, as when a filter is started by
-// hand, the job file would take 3 and every back-channel read would eat the job itself.
-void ReserveChannels() {
-  for (int fd = 3; fd <= 4; fd++) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
-}
 
 // Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
 void PrintCopies(const Filter& filter, cups_file_t* file, const ReceiptSettings& settings,
@@ -42,6 +30,17 @@ void PrintCopies(const Filter& filter, cups_file_t* file, const ReceiptSettings&
 }
 
 }  // namespace
+
+void ReserveChannels() {
+  for (int fd = 3; fd <= 4; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 bool HasFilterArguments(int argc, const char* name) {
   if (argc == kFilterArgs - 1 || argc == kFilterArgs) return true;

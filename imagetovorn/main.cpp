@@ -42,6 +42,7 @@ void PrintCopies(const GreyImage& image, const ImagePlacement& placement,
 
 int main(int argc, char* argv[]) {
   if (!HasFilterArguments(argc, "imagetovorn")) return 1;
+  ReserveChannels();
   cups_file_t* file = argc == 7 ? cupsFileOpen(argv[6], "r") : cupsFileStdin();
   if (file == nullptr) {
     ReportUnopenable(argv[6]);

@@ -10,6 +10,7 @@
 
 int main(int argc, char* argv[]) {
   if (!HasFilterArguments(argc, "pdftovorn")) return 1;
+  ReserveChannels();
   char* options = QueueJobOptions(argv[5]);
   if (options == nullptr) return 1;
   Renderer renderer;

@@ -10,6 +10,7 @@
 int main(int argc, char* argv[]) {
   // Inside a filter chain the raster comes on standard input; a seventh argument names a file.
   if (!HasFilterArguments(argc, "rastertovorn")) return 1;
+  ReserveChannels();
   const int fd = argc == 7 ? open(argv[6], O_RDONLY) : 0;
   if (fd < 0) {
     ReportUnopenable(argv[6]);

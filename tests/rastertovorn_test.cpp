@@ -191,6 +191,19 @@ TEST(RasterFilter, PageWidthPicksTheHeadAndRowsAreCentred) {
   }
 }
 
+// Started by hand with descriptor 3 closed, the job file must not become the back channel, where
+// the paper query would read it away.
+TEST(RasterFilter, ClosedBackChannelNeverConsumesTheJobFile) {
+  TempPath stream;
+  stream.Write(RasterStream({OneBitPage({kInk, kInk, kInk})}));
+  const FilterResult run = RunFilter({.program = "rastertovorn",
+                                      .options = "CutMedia",
+                                      .jobFile = stream.path(),
+                                      .backChannel = BackChannel::Closed});
+  EXPECT_EQ(ToHex(run.printer), ToHex(kPrologue + Band({kInk, kInk, kInk}) + kCut));
+  EXPECT_EQ(run.exitStatus, 0) << run.messages;
+}
+
 // A custom size keeps the 80 mm roll's margins: a 58 mm page's 400 printable dots, wider than the
 // 384-dot head, are fitted to it, rows and columns alike, both edges kept.
 TEST(RasterFilter, PageWiderThanItsHeadIsFittedToIt) {

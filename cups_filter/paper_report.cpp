@@ -41,6 +41,7 @@ size_t ReadPrinterAnswer(unsigned char* into, size_t want, double seconds) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
   size_t got = 0;
+  if (fcntl(kBackChannel, F_GETFD) == -1) return 0;  // see DrainBackChannel
   while (got < want) {
     const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
     if (left <= 0) break;
@@ -58,6 +59,8 @@ void MakeBackChannelNonBlocking() {
 }
 
 bool DrainBackChannel() {
+  // libcups's read waits for ever on a closed descriptor, its select failing again and again.
+  if (fcntl(kBackChannel, F_GETFD) == -1) return false;
   char stale[512];
   ssize_t got;
   while ((got = cupsBackChannelRead(stale, sizeof stale, 0.0)) > 0) {

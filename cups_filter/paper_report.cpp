@@ -4,7 +4,6 @@
 #include <cups/sidechannel.h>
 #include <fcntl.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -16,6 +15,13 @@ namespace {
 
 constexpr int kBackChannel = 3;
 constexpr double kAskAgainSeconds = 1.0;  // while the roll is out: a printer that answered answers
+
+// The monotonic clock in seconds; libc's, so that a filter needs no libstdc++ at run time.
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
 
 }  // namespace
 
@@ -38,12 +44,11 @@ void ReportPaper(PaperState state) {
 }
 
 size_t ReadPrinterAnswer(unsigned char* into, size_t want, double seconds) {
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  const double deadline = Now() + seconds;
   size_t got = 0;
   if (fcntl(kBackChannel, F_GETFD) == -1) return 0;  // see DrainBackChannel
   while (got < want) {
-    const double left = std::chrono::duration<double>(deadline - Clock::now()).count();
+    const double left = deadline - Now();
     if (left <= 0) break;
     const ssize_t n =
         cupsBackChannelRead(reinterpret_cast<char*>(into) + got, want - got, left);

@@ -94,22 +94,14 @@ TEST(CommandFilter, CutsWhenAskedAndSaysNothingAtTheEnd) {
   EXPECT_EQ(run.messages, kSelfTest);
 }
 
-struct Pipe {
-  int read = -1, write = -1;
-  Pipe() {
-    int fds[2];
-    if (pipe(fds) == 0) read = fds[0], write = fds[1];
-  }
-  ~Pipe() {
-    close(read);
-    close(write);
-  }
-  int Pending() const {
-    int n = -1;
-    ioctl(read, FIONREAD, &n);
-    return n;
-  }
-};
+
+// A command job whose printer answers on `printer`.
+FilterCall StatusJob(const TempPath& job, const PrinterBackChannel& printer) {
+  return {.program = "commandtovorn",
+          .jobFile = job.path(),
+          .backChannel = BackChannel::Pipe,
+          .backChannelFd = printer.read};
+}
 
 // Each back channel a filter can meet: the status commands neither hang nor lose the job.
 TEST(CommandFilter, StatusCommandsEndOnEveryBackChannel) {
@@ -123,7 +115,7 @@ TEST(CommandFilter, StatusCommandsEndOnEveryBackChannel) {
     EXPECT_EQ(run.messages, messages);
   }
   for (size_t stale : {0, 3000}) {
-    Pipe printerSide;
+    PrinterBackChannel printerSide;
     ASSERT_EQ(write(printerSide.write, std::string(stale, 'S').data(), stale), (ssize_t)stale);
     const FilterResult run = RunCommands(file, BackChannel::Pipe, printerSide.read);
     EXPECT_FALSE(run.hung) << stale;
@@ -136,13 +128,10 @@ TEST(CommandFilter, StatusCommandsEndOnEveryBackChannel) {
 // A printer that answers as soon as it sees a query: each query is on the printer stream while the
 // filter still waits, and the answer ends the wait far sooner than its one-second bound.
 TEST(CommandFilter, StatusQueryLeavesBeforeItsWaitAndAnAnswerEndsIt) {
-  Pipe printerSide;
+  PrinterBackChannel printerSide;
   TempPath job;
   job.Write("ReportStatus\nReportLevels\n");
-  RunningFilter filter({.program = "commandtovorn",
-                        .jobFile = job.path(),
-                        .backChannel = BackChannel::Pipe,
-                        .backChannelFd = printerSide.read});
+  RunningFilter filter(StatusJob(job, printerSide));
   const struct {
     size_t printerBytes;
     std::string answer, message;
@@ -178,13 +167,10 @@ TEST(CommandFilter, PaperAnswersBecomeMarkerAndStateLines) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    Pipe printerSide;
+    PrinterBackChannel printerSide;
     TempPath job;
     job.Write("ReportLevels\n");
-    RunningFilter filter({.program = "commandtovorn",
-                          .jobFile = job.path(),
-                          .backChannel = BackChannel::Pipe,
-                          .backChannelFd = printerSide.read});
+    RunningFilter filter(StatusJob(job, printerSide));
     ASSERT_TRUE(filter.AwaitPrinterBytes(2 + 3));
     ASSERT_TRUE(filter.AwaitSyscall({std::begin(kSelectSyscalls), std::end(kSelectSyscalls)}));
     ASSERT_EQ(write(printerSide.write, c.answer.data(), c.answer.size()),
@@ -208,7 +194,7 @@ TEST(CommandFilter, StatusQueryNeverConsumesTheJobFile) {
 TEST(CommandFilter, CancelDuringStatusWaitFinishesThatCommandOnly) {
   TempPath job;
   job.MakeFifo();
-  Pipe printerSide;
+  PrinterBackChannel printerSide;
   RunningFilter filter({.program = "commandtovorn",
                         .options = "CutMedia",
                         .jobFile = job.path(),

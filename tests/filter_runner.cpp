@@ -223,3 +223,23 @@ std::string ToHex(const std::string& bytes) {
   }
   return hex;
 }
+
+PrinterBackChannel::PrinterBackChannel() {
+  int fds[2];
+  if (pipe(fds) == 0) read = fds[0], write = fds[1];
+}
+
+PrinterBackChannel::~PrinterBackChannel() {
+  close(read);
+  close(write);
+}
+
+bool PrinterBackChannel::Answer(const std::string& bytes) const {
+  return ::write(write, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+int PrinterBackChannel::Pending() const {
+  int n = -1;
+  ioctl(read, FIONREAD, &n);
+  return n;
+}

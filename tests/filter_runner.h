@@ -74,6 +74,18 @@ bool WaitUntil(const std::function<bool()>& done,
 // Waits until a pipe or FIFO holds no unread byte: its reader has taken everything.
 bool AwaitPipeEmpty(int fd);
 
+// The printer's side of a back channel: the filter reads `read` as descriptor 3, the test writes
+// the printer's answers to `write`.
+struct PrinterBackChannel {
+  int read = -1, write = -1;
+  PrinterBackChannel();
+  ~PrinterBackChannel();
+  PrinterBackChannel(const PrinterBackChannel&) = delete;
+  PrinterBackChannel& operator=(const PrinterBackChannel&) = delete;
+  bool Answer(const std::string& bytes) const;
+  int Pending() const;  // bytes the filter has not read
+};
+
 // A file, or a FIFO, in a fresh folder of its own that goes away with it.
 class TempPath {
  public:

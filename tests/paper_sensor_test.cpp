@@ -3,7 +3,6 @@
 // nothing, and the queue option that turns the question off.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,23 +19,9 @@ const std::string kMarker =
 const std::string kOut = kMarker + "0\nSTATE: -media-low\nSTATE: +media-empty\n";
 const std::string kPresent = kMarker + "100\nSTATE: -media-low,media-empty\n";
 
-struct PrinterAnswers {
-  int read = -1, write = -1;
-  PrinterAnswers() {
-    int fds[2];
-    if (pipe(fds) == 0) read = fds[0], write = fds[1];
-  }
-  ~PrinterAnswers() {
-    close(read);
-    close(write);
-  }
-  void Answer(const std::string& bytes) const {
-    ASSERT_EQ(::write(write, bytes.data(), bytes.size()), (ssize_t)bytes.size());
-  }
-};
 
 struct ReceiptRun {
-  PrinterAnswers printer;
+  PrinterBackChannel printer;
   TempPath job;
   std::unique_ptr<RunningFilter> filter;
   explicit ReceiptRun(const std::string& options) {
@@ -52,10 +37,10 @@ struct ReceiptRun {
 TEST(PaperSensor, OutOfPaperWaitsAndPrintsOnceTheRollIsBack) {
   ReceiptRun run("CutMedia");
   ASSERT_TRUE(run.filter->AwaitPrinterBytes(3));
-  run.printer.Answer("\x7e");  // out, and near its end
+  ASSERT_TRUE(run.printer.Answer("\x7e"));  // out, and near its end
   ASSERT_TRUE(run.filter->AwaitMessage("INFO: Out of paper (media-empty), waiting for a new roll\n"));
   ASSERT_TRUE(run.filter->AwaitPrinterBytes(6));  // asked again; nothing printed meanwhile
-  run.printer.Answer("\x12");
+  ASSERT_TRUE(run.printer.Answer("\x12"));
   const FilterResult result = run.filter->Finish();
   EXPECT_EQ(ToHex(result.printer), kQuery + " " + kQuery + " " + kReceipt);
   EXPECT_EQ(result.messages, kOut + "INFO: Out of paper (media-empty), waiting for a new roll\n" +
@@ -67,7 +52,7 @@ TEST(PaperSensor, OutOfPaperWaitsAndPrintsOnceTheRollIsBack) {
 TEST(PaperSensor, CancelWhileWaitingPrintsNothing) {
   ReceiptRun run("CutMedia CashDrawer=CashDrawerAfter");
   ASSERT_TRUE(run.filter->AwaitPrinterBytes(3));
-  run.printer.Answer("\x72");
+  ASSERT_TRUE(run.printer.Answer("\x72"));
   ASSERT_TRUE(run.filter->AwaitMessage("waiting for a new roll\n"));
   kill(run.filter->pid(), SIGTERM);
   const FilterResult result = run.filter->Finish();
@@ -94,7 +79,7 @@ TEST(PaperSensor, EachAnswerAndSilence) {
     ReceiptRun run(c.options);
     if (!c.answer.empty()) {
       ASSERT_TRUE(run.filter->AwaitPrinterBytes(3));
-      run.printer.Answer(c.answer);
+      ASSERT_TRUE(run.printer.Answer(c.answer));
     }
     const FilterResult result = run.filter->Finish();
     EXPECT_EQ(ToHex(result.printer), c.printer) << c.options << " " << ToHex(c.answer);

@@ -15,8 +15,10 @@ trap 'scripts/private-scheduler stop "$work" >/dev/null 2>&1; rm -rf "$work"' EX
 DESTDIR=$work/root cmake --install "$build" >/dev/null
 scripts/private-scheduler start "$work" "$work/root" "$build/bin/record-backend" >/dev/null
 export CUPS_SERVER=$work/cups.sock
-lpadmin -p long -E -v "record:$work/out" -m vorn/vorn.ppd 2>/dev/null
-lpadmin -p a4 -E -v "record:$work/out" -m vorn/vorn.ppd -o PageSize=80x297mm 2>/dev/null
+# The recording backend never answers the paper query: without it, the time is the page's alone.
+lpadmin -p long -E -v "record:$work/out" -m vorn/vorn.ppd -o PaperSensor=NoPaperSensor 2>/dev/null
+lpadmin -p a4 -E -v "record:$work/out" -m vorn/vorn.ppd -o PageSize=80x297mm \
+  -o PaperSensor=NoPaperSensor 2>/dev/null
 
 # Seconds from lp to the record backend's finished file.
 one() {

@@ -211,6 +211,11 @@ struct EverywhereQueue {
   Command Print(const std::string& options, const fs::path& file) const {
     return Shell(server + "lp -d everywhere " + options + " " + Quote(file));
   }
+  // What the scheduler says of its jobs, for a test that saw nothing printed.
+  std::string JobsAndLog() const {
+    return Shell(server + "lpstat -l -o everywhere").output +
+           Shell("tail -n 60 " + Quote(dir / "log/error_log")).output;
+  }
 };
 
 // PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.

@@ -110,8 +110,10 @@ TEST_F(PrinterApp, NarrowRollOnTheWidePrinterKeepsItsEdges) {
   ASSERT_EQ(queue.started.status, 0) << queue.started.output;
   std::ofstream(dir_ / "frame.pdf")
       << SimplePdf(58, 100, {{{4, 4, 50, 1}, {4, 95, 50, 1}, {4, 4, 1, 92}, {53, 4, 1, 92}}});
-  ASSERT_EQ(queue.Print("-o media=58x297mm", dir_ / "frame.pdf").status, 0);
+  const Command lp = queue.Print("-o media=58x297mm", dir_ / "frame.pdf");
+  ASSERT_EQ(lp.status, 0) << lp.output << queue.JobsAndLog();
   const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  ASSERT_GT(printed.rows.size(), 0u) << queue.JobsAndLog();
   EXPECT_EQ(printed.widthBytes, 48);
   const InkExtent ink = InkExtentOf(printed);
   EXPECT_LE(ink.firstDot, 2);

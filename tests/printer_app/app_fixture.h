@@ -203,6 +203,16 @@ struct EverywhereQueue {
                     SOURCE_DIR "/scripts/private-scheduler start " + Quote(dir) + " " +
                     Quote(dir / "root") + " " BIN_DIR "/record-backend && " + server +
                     "lpadmin -p everywhere -E -v " + printerUri + " -m everywhere");
+    // lpadmin returns before the scheduler has loaded the queue's new PPD; a job sent in between
+    // is aborted as "Unable to convert file 0 to printable format".
+    if (started.status == 0 &&
+        !WaitUntil(
+            [&] {
+              return ReadFile(dir / "log/error_log").find("Printer \"everywhere\" is now available") !=
+                     std::string::npos;
+            },
+            kGuard))
+      started.status = -1, started.output += "the everywhere queue never became available";
   }
   ~EverywhereQueue() {
     Shell(SOURCE_DIR "/scripts/private-scheduler stop " + Quote(dir));

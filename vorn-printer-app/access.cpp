@@ -71,6 +71,28 @@ bool ParseProcEndpoint(const char* hex, unsigned port, Endpoint& to) {
   return true;
 }
 
+// The owner of the socket whose local end is `local` and whose remote end is `remote`, from one
+// read of `table`.
+bool FindSocketOwner(const char* table, const Endpoint& local, const Endpoint& remote, uid_t& uid) {
+  FILE* file = fopen(table, "r");
+  if (file == nullptr) return false;
+  char line[512], localHex[33], remoteHex[33];
+  unsigned localPort, remotePort, owner;
+  bool found = false;
+  while (!found && fgets(line, sizeof line, file) != nullptr) {
+    if (sscanf(line, " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %*x %*x:%*x %*x:%*x %*x %u",
+               localHex, &localPort, remoteHex, &remotePort, &owner) != 5)
+      continue;
+    Endpoint l, r;
+    found = ParseProcEndpoint(localHex, localPort, l) &&
+            ParseProcEndpoint(remoteHex, remotePort, r) && memcmp(&l, &local, sizeof l) == 0 &&
+            memcmp(&r, &remote, sizeof r) == 0;
+    if (found) uid = owner;
+  }
+  fclose(file);
+  return found;
+}
+
 // The owner of the process at the other end of a loopback connection: its socket is the one whose
 // local end is our peer and whose remote end is us.
 bool LoopbackPeerUid(int fd, uid_t& uid) {
@@ -81,24 +103,11 @@ bool LoopbackPeerUid(int fd, uid_t& uid) {
       getsockname(fd, reinterpret_cast<sockaddr*>(&self), &selfLength) != 0 ||
       !ToEndpoint(peer, peerEnd) || !ToEndpoint(self, selfEnd))
     return false;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    FILE* file = fopen(table, "r");
-    if (file == nullptr) continue;
-    char line[512], local[33], remote[33];
-    unsigned localPort, remotePort, owner;
-    bool found = false;
-    while (!found && fgets(line, sizeof line, file) != nullptr) {
-      if (sscanf(line, " %*u: %32[0-9A-Fa-f]:%x %32[0-9A-Fa-f]:%x %*x %*x:%*x %*x:%*x %*x %u",
-                 local, &localPort, remote, &remotePort, &owner) != 5)
-        continue;
-      Endpoint l, r;
-      found = ParseProcEndpoint(local, localPort, l) && ParseProcEndpoint(remote, remotePort, r) &&
-              memcmp(&l, &peerEnd, sizeof l) == 0 && memcmp(&r, &selfEnd, sizeof r) == 0;
-      if (found) uid = owner;
-    }
-    fclose(file);
-    if (found) return true;
-  }
+  // The kernel writes these tables a page at a time while sockets come and go, so that a read can
+  // miss an entry; the connection is open, so its entry is there: another read finds it.
+  for (int attempt = 0; attempt < 3; attempt++)
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"})
+      if (FindSocketOwner(table, peerEnd, selfEnd, uid)) return true;
   return false;
 }
 

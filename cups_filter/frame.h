@@ -30,9 +30,10 @@ void ReserveChannels();
 // For the filters that also read standard input: six or seven arguments, or else "ERROR: Unknow
 // Command in driver NAME!" and false.
 bool HasFilterArguments(int argc, const char* name);
-// The job's options, made safe and completed with the defaults of the queue's PPD; nullptr, with
-// "ERROR: Out of memory!" said, when they cannot be made. The caller frees them.
-char* QueueJobOptions(const char* jobOptions);
+// The job's options, made safe and, with `queueDefaults`, completed with the defaults of the
+// queue's PPD; nullptr, with "ERROR: Out of memory!" said, when they cannot be made. The caller
+// frees them.
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true);
 
 // The copies argument: 1 unless it is a whole number above 0.
 long CopiesFrom(const char* text);

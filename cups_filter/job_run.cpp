@@ -48,8 +48,8 @@ bool HasFilterArguments(int argc, const char* name) {
   return false;
 }
 
-char* QueueJobOptions(const char* jobOptions) {
-  char* options = JobOptions(jobOptions, getenv("PPD"));
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults) {
+  char* options = JobOptions(jobOptions, queueDefaults ? getenv("PPD") : nullptr);
   if (options == nullptr) fputs("ERROR: Out of memory!\n", stderr);
   return options;
 }
@@ -87,12 +87,8 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   }
   // A maintenance job takes only its own options: the queue's cut and darkness are a receipt's, and
   // a till that polls the printer's status must not cut paper on every poll.
-  char* options = filter.printsReceipt ? QueueJobOptions(argv[kOptionsArg])
-                                       : JobOptions(argv[kOptionsArg], nullptr);
-  if (options == nullptr) {
-    if (!filter.printsReceipt) fputs("ERROR: Out of memory!\n", stderr);
-    return 1;
-  }
+  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt);
+  if (options == nullptr) return 1;
   ReceiptSettings settings = SettingsFromOptions(options);
   if (filter.printsReceipt) {
     settings.copies = CopiesFrom(argv[kCopiesArg]);

@@ -98,14 +98,6 @@ int HeadDots(const cups_page_header2_t& h) {
   return HeadDotsForPageWidth(h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
 }
 
-// A page wider than the head (a custom size keeps the 80 mm roll's margins) is fitted to it.
-void EncodeFittedRow(HeadFit& fit, bool ready, int headDots, RasterEncoder& encoder) {
-  if (!ready) return;
-  uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(fit.row, fit.fittedWidth, false, fit.fittedRows - 1, headDots, head);
-  EncodeRow(encoder, head);
-}
-
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEncoder& encoder,
                   uint8_t* line) {
@@ -128,8 +120,9 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
       break;
     }
     if (!fits) {
-      const bool ready = IsOneBitBlack(h) ? AddBitRow(fit, line) : AddGreyRow(fit, line, zeroIsBlack);
-      EncodeFittedRow(fit, ready, headDots, encoder);
+      // A page wider than the head (a custom size keeps the 80 mm roll's margins) is fitted to it.
+      if (IsOneBitBlack(h) ? AddBitRow(fit, line) : AddGreyRow(fit, line, zeroIsBlack))
+        EncodeFittedRow(encoder, fit);
       continue;
     }
     if (IsOneBitBlack(h))
@@ -138,7 +131,7 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
       GreyRowToHead(line, h.cupsWidth, zeroIsBlack, y, headDots, head);
     EncodeRow(encoder, head);
   }
-  if (!fits) EncodeFittedRow(fit, FinishHeadFit(fit), headDots, encoder);
+  if (!fits && FinishHeadFit(fit)) EncodeFittedRow(encoder, fit);
   FinishRasterPage(encoder);
   return end;
 }

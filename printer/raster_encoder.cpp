@@ -54,6 +54,12 @@ void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
   if (++encoder.rows == encoder.bandRows) SendBand(encoder);
 }
 
+void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit) {
+  uint8_t head[kMaxHeadBytes];
+  GreyRowToHead(fit.row, fit.fittedWidth, false, fit.fittedRows - 1, encoder.rowBytes * 8, head);
+  EncodeRow(encoder, head);
+}
+
 void FinishRasterPage(RasterEncoder& encoder) {
   SendBand(encoder);
   if (encoder.keepLength) WriteFeed(encoder.sink, encoder.blankRows);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "head_fit.h"
 #include "head_row.h"
 #include "printer_commands.h"
 
@@ -30,5 +31,7 @@ void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortB
 void StartRasterPage(RasterEncoder& encoder, int headDots);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);
+// A page fitted to the head: the fitted row in `fit`, dithered onto the page's head and encoded.
+void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit);
 // Sends the band under way, whole as far as it goes, and flushes the sink.
 void FinishRasterPage(RasterEncoder& encoder);

@@ -145,15 +145,14 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
                 const unsigned char* line) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  const int head = raster->encoder.rowBytes * 8;
-  uint8_t dots[kMaxHeadBytes];
   if (raster->fitting) {
-    if (!AddGreyRow(raster->fit, line + raster->left, true)) return true;
-    GreyRowToHead(raster->fit.row, raster->fit.fittedWidth, false, raster->fit.fittedRows - 1,
-                  head, dots);
-  } else {
-    GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y, head, dots);
+    if (AddGreyRow(raster->fit, line + raster->left, true))
+      EncodeFittedRow(raster->encoder, raster->fit);
+    return true;
   }
+  uint8_t dots[kMaxHeadBytes];
+  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y,
+                raster->encoder.rowBytes * 8, dots);
   EncodeRow(raster->encoder, dots);
   return true;
 }
@@ -164,12 +163,7 @@ void RasterDotsRow(pappl_job_t* job, const unsigned char* dots) {
 
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  if (raster->fitting && FinishHeadFit(raster->fit)) {
-    uint8_t dots[kMaxHeadBytes];
-    GreyRowToHead(raster->fit.row, raster->fit.fittedWidth, false, raster->fit.fittedRows - 1,
-                  raster->encoder.rowBytes * 8, dots);
-    EncodeRow(raster->encoder, dots);
-  }
+  if (raster->fitting && FinishHeadFit(raster->fit)) EncodeFittedRow(raster->encoder, raster->fit);
   FinishRasterPage(raster->encoder);
   return true;
 }

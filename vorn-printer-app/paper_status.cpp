@@ -22,16 +22,13 @@ constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer th
 constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
     PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
 
-// What the sensor said last: nothing yet (or nothing at all: a silent printer), or the roll's state.
-enum class Paper { Unknown, Present, NearEnd, Out };
-
 // A query's outcome: the printer was busy with a job (ask later), did not answer, or answered.
 enum class Asked { Busy, Silent, Answered };
 
 struct PaperWatch {
-  std::atomic<Paper> paper{Paper::Unknown};
+  std::atomic<PaperState> paper{PaperState::Unknown};  // nothing yet, or a silent printer
   bool reported = false;  // printer-supply has been set
-  Paper reportedPaper = Paper::Unknown;
+  PaperState reportedPaper = PaperState::Unknown;
   std::mutex lock;              // for the wait between queries
   std::condition_variable wake;
   bool stop = false;
@@ -41,21 +38,10 @@ struct PaperWatch {
 std::mutex watchesLock;
 std::map<pappl_printer_t*, PaperWatch*> watches;
 
-Paper PaperFor(unsigned char answer) {
-  switch (PaperFromStatus(answer)) {
-    case PaperState::Out:
-      return Paper::Out;
-    case PaperState::NearEnd:
-      return Paper::NearEnd;
-    default:
-      return Paper::Present;
-  }
-}
-
 // One query on a connection of its own, when the printer has no job. (PAPPL 1.3's shared device
 // for status, papplPrinterOpenDevice, starts the next job as it is given back and may close the
 // device under that job.)
-Asked AskPaper(pappl_printer_t* printer, Paper& paper) {
+Asked AskPaper(pappl_printer_t* printer, PaperState& paper) {
   if (papplPrinterGetNumberOfActiveJobs(printer) > 0) return Asked::Busy;
   pappl_device_t* device =
       papplDeviceOpen(papplPrinterGetDeviceURI(printer), "paper", nullptr, nullptr);
@@ -66,7 +52,7 @@ Asked AskPaper(pappl_printer_t* printer, Paper& paper) {
   const ssize_t got = papplDeviceRead(device, &answer, 1);
   papplDeviceClose(device);
   if (got != 1) return Asked::Silent;
-  paper = PaperFor(answer);
+  paper = PaperFromStatus(answer);
   return Asked::Answered;
 }
 
@@ -79,7 +65,7 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
   std::unique_lock<std::mutex> hold(watch->lock);
   while (!watch->stop) {
     hold.unlock();
-    Paper paper = Paper::Unknown;
+    PaperState paper = PaperState::Unknown;
     const Asked asked = AskPaper(printer, paper);
     if (asked != Asked::Busy) watch->paper = paper;
     hold.lock();
@@ -90,14 +76,11 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
 }
 
 // The roll as printer-supply: full, near its end, or out; unknown before the printer answers.
-void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, Paper state) {
+void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, PaperState state) {
   if (watch.reported && state == watch.reportedPaper) return;
   watch.reported = true;
   watch.reportedPaper = state;
-  const int level = state == Paper::Unknown   ? -1
-                    : state == Paper::Out     ? PaperLevel(PaperState::Out)
-                    : state == Paper::NearEnd ? PaperLevel(PaperState::NearEnd)
-                                              : PaperLevel(PaperState::Present);
+  const int level = PaperLevel(state);
   pappl_supply_t paper{};
   paper.color = PAPPL_SUPPLY_COLOR_NO_COLOR;
   strncpy(paper.description, "Receipt paper", sizeof paper.description - 1);
@@ -119,14 +102,14 @@ bool UpdatePaperStatus(pappl_printer_t* printer) {
     watch = new PaperWatch;
     watch->thread = std::thread(Watch, printer, watch);
   }
-  const Paper paper = watch->paper;
+  const PaperState paper = watch->paper;
   ReportPaperLevel(printer, *watch, paper);
-  if (paper == Paper::Unknown) return true;
+  if (paper == PaperState::Unknown) return true;
   int reasons = 0;
-  if (paper == Paper::Out) {
+  if (paper == PaperState::Out) {
     reasons = PAPPL_PREASON_MEDIA_EMPTY;
     if (papplPrinterGetNumberOfActiveJobs(printer) > 0) reasons |= PAPPL_PREASON_MEDIA_NEEDED;
-  } else if (paper == Paper::NearEnd) {
+  } else if (paper == PaperState::NearEnd) {
     reasons = PAPPL_PREASON_MEDIA_LOW;
   }
   papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),
@@ -142,7 +125,7 @@ bool AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device) {
     const auto found = watches.find(printer);
     watch = found == watches.end() ? nullptr : found->second;
   }
-  if (watch == nullptr || watch->paper != Paper::Out) return true;
+  if (watch == nullptr || watch->paper != PaperState::Out) return true;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Out of paper (media-empty), waiting for a new roll.");
   papplPrinterSetReasons(
       printer, static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED),
@@ -157,7 +140,7 @@ bool AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device) {
     unsigned char answer = 0;
     if (papplDeviceRead(device, &answer, 1) != 1 || PaperFromStatus(answer) == PaperState::Out)
       continue;
-    watch->paper = PaperFor(answer);
+    watch->paper = PaperFromStatus(answer);
     papplPrinterSetReasons(printer, PAPPL_PREASON_NONE,
                            static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY |
                                                         PAPPL_PREASON_MEDIA_NEEDED));

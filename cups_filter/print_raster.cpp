@@ -15,6 +15,7 @@
 #include "frame.h"
 #include "head_fit.h"
 #include "printer_stream.h"
+#include "queue_model.h"
 #include "raster_encoder.h"
 #include "receipt_options.h"
 
@@ -94,14 +95,16 @@ void ReportUnsupported(int page, const cups_page_header2_t& h) {
           ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
 }
 
-int HeadDots(const cups_page_header2_t& h) {
-  return HeadDotsForPageWidth(h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
+int HeadDots(const PrinterModel* model, const cups_page_header2_t& h) {
+  if (model != nullptr) return model->headDots;
+  const double points = h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
+  return ModelForPageWidthMm(points * 25.4 / 72).headDots;
 }
 
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
-PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEncoder& encoder,
-                  uint8_t* line) {
-  const int headDots = HeadDots(h);
+PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const PrinterModel* model,
+                  RasterEncoder& encoder, uint8_t* line) {
+  const int headDots = HeadDots(model, h);
   const bool zeroIsBlack = Raw(h.cupsColorSpace) != CUPS_CSPACE_K;
   const bool fits = h.cupsWidth <= static_cast<unsigned>(headDots);
   static HeadFit fit;
@@ -120,7 +123,8 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, RasterEnc
       break;
     }
     if (!fits) {
-      // A page wider than the head (a custom size keeps the 80 mm roll's margins) is fitted to it.
+      // A page wider than the head (a client's own margins, a queue from before the models) is
+      // fitted to it.
       if (IsOneBitBlack(h) ? AddBitRow(fit, line) : AddGreyRow(fit, line, zeroIsBlack))
         EncodeFittedRow(encoder, fit);
       continue;
@@ -155,6 +159,7 @@ int PrintRaster(int fd, const char* options, long copies) {
   }
   ReceiptSettings settings = SettingsFromOptions(options);
   settings.copies = copies;
+  settings.model = QueueModel(getenv("PPD"));
   if (!Setup(settings)) {
     cupsRasterClose(raster);
     return 0;
@@ -170,7 +175,7 @@ int PrintRaster(int fd, const char* options, long copies) {
       status = 1;
       break;
     }
-    const PageEnd end = PrintPage(raster, header, encoder, line);
+    const PageEnd end = PrintPage(raster, header, settings.model, encoder, line);
     free(line);
     fprintf(stderr, "PAGE: %d 1\n", page);
     if (end == PageEnd::Truncated) {

@@ -1,5 +1,5 @@
-// The page from the printer description with the job's choices marked; the turn and the scale from
-// the job's own options.
+// The model and the page from the printer description, the job's size chosen; the turn and the
+// scale from the job's own options.
 #include "placement.h"
 
 // libcups marks its PPD interface deprecated; it is still how a PPD queue's page is read.
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "head_row.h"
+#include "queue_model.h"
 
 namespace {
 
@@ -33,17 +33,20 @@ void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
     if (const char* value = cupsGetOption(name, count, options); value && size == nullptr)
       size = ppdPageSize(ppd, value);
   if (size == nullptr) size = ppdPageSize(ppd, nullptr);
+  const PrinterModel* model = PpdModel(ppd);
   if (size != nullptr) {
-    placement.headDots = HeadDotsForPageWidth(size->width);
-    placement.maxRows = static_cast<long>(size->length * kDotsPerInch / 72);
+    if (model == nullptr) model = &ModelForPageWidthMm(size->width * 25.4 / 72);
+    placement.maxRows = DotsForMm(*model, size->length * 25.4 / 72);
   }
+  if (model != nullptr) placement.headDots = model->headDots;
   ppdClose(ppd);
 }
 
 }  // namespace
 
 ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
-  ImagePlacement placement{kWideHeadDots, 0, false, static_cast<long>(3000 / 25.4 * kDotsPerInch)};
+  ImagePlacement placement{kDefaultPrinterModel.headDots, 0, false,
+                           DotsForMm(kDefaultPrinterModel, kLongestPageMm)};
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   PageFromPpd(count, options, ppdPath, placement);

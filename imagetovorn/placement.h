@@ -1,4 +1,4 @@
-// Where an image goes on the queue's page: the head that prints the page, its length, and the
+// Where an image goes on the queue's page: the model's head, the page's length, and the
 // turn or scale that the job asks for.
 #pragma once
 

@@ -57,10 +57,6 @@ inline void SetDot(uint8_t* head, int x) { head[x >> 3] |= static_cast<uint8_t>(
 
 }  // namespace
 
-int HeadDotsForWidthMm(double widthMm) {
-  return widthMm < kWideHeadFromMm ? kNarrowHeadDots : kWideHeadDots;
-}
-
 void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {
   memset(head, 0, headDots / 8);
   const Span span = Centre(width, headDots);

@@ -4,20 +4,12 @@
 
 #include <cstdint>
 
-inline constexpr int kDotsPerMm = 8;  // 203 dpi
-inline constexpr int kDotsPerInch = 203;
-inline constexpr int kNarrowHeadDots = 384;
-inline constexpr int kWideHeadDots = 576;
+inline constexpr int kNarrowHeadDots = 384;  // the 58 mm roll's
+inline constexpr int kWideHeadDots = 576;    // the widest head, which sizes every row buffer
 inline constexpr int kMaxHeadBytes = kWideHeadDots / 8;
 
-// Pages narrower than this print on the 58 mm roll's head.
+// Pages narrower than this print on the 58 mm roll's head, where the queue names no model.
 inline constexpr double kWideHeadFromMm = 70.0;
-
-// The head that prints a page of this width: 384 dots (48 mm) under 70 mm, else 576 (72 mm).
-int HeadDotsForWidthMm(double widthMm);
-inline int HeadDotsForPageWidth(double widthPoints) {
-  return HeadDotsForWidthMm(widthPoints * 25.4 / 72.0);
-}
 
 // Rows of 1-bit dots, 1 = black, the leftmost dot in the top bit of the first byte.
 void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head);

@@ -11,7 +11,6 @@
 
 inline constexpr int kLongBandRows = 255;  // some printers read only the low byte of the height
 inline constexpr int kShortBandRows = 24;  // for printers with small buffers
-inline constexpr int kPageGapDots = 3 * kDotsPerMm;
 
 struct RasterEncoder {
   PrinterSink sink;
@@ -27,7 +26,7 @@ struct RasterEncoder {
 // A job's encoder: its sink, its band height, whether the blank paper at a page's ends is fed.
 void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortBands,
                     bool keepLength);
-// `headDots`: kNarrowHeadDots or kWideHeadDots.
+// `headDots`: the model's head, whole bytes, at most kWideHeadDots.
 void StartRasterPage(RasterEncoder& encoder, int headDots);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double kPageGapMm = 3;
+
 void OpenDrawer(const PrinterSink& sink, const ReceiptSettings& settings) {
   WriteDrawerPulse(sink, settings.drawerPin == 5 ? 1 : 0);
   sink.flush(sink.context);
@@ -29,7 +31,7 @@ void BetweenPages(const PrinterSink& sink, const ReceiptSettings& settings) {
   if (settings.cut == Cut::AfterEveryPage)
     WriteCommand(sink, kPartialCut);
   else
-    WriteFeed(sink, kPageGapDots);
+    WriteFeed(sink, DotsForMm(settings.model ? *settings.model : kDefaultPrinterModel, kPageGapMm));
 }
 
 void EndReceipt(const PrinterSink& sink, const ReceiptSettings& settings, bool canceled,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "code_pages.h"
-#include "head_row.h"
+#include "printer_models.h"
 #include "printer_sink.h"
 
 enum class Cut { None, AfterJob, AfterEveryPage };
@@ -17,7 +17,8 @@ struct ReceiptSettings {
   long copies = 1;
   bool shortBands = false;      // 24-row bands, for printers with small buffers
   bool keepBlankPaper = false;  // feed the blank paper at a page's top and end too
-  int headDots = kWideHeadDots;
+  // nullptr: a queue set up before the models, at 203 dpi, its head chosen by the page width
+  const PrinterModel* model = nullptr;
   bool waitsForPaper = false;  // asks the paper sensor first, and waits while the roll is out
 };
 
@@ -26,7 +27,7 @@ struct ReceiptSettings {
 void BeginReceipt(const PrinterSink& sink, const ReceiptSettings& settings);
 // Between two copies: the cut, when the job is cut.
 void BetweenCopies(const PrinterSink& sink, const ReceiptSettings& settings);
-// Between two pages: the cut when every page is cut, else a 3 mm gap.
+// Between two pages: the cut when every page is cut, else a 3 mm gap at the model's resolution.
 void BetweenPages(const PrinterSink& sink, const ReceiptSettings& settings);
 // After the content: the drawer when it opens after printing, unless the job was cancelled or
 // failed (a cancelled sale must not open the till), then the cut when the job is cut; flushed.

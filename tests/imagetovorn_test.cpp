@@ -22,11 +22,11 @@ std::string FramedPng(int width, int height) {
 }
 
 FilterResult PrintImage(const std::string& bytes, const std::string& options = "Cut=CutMedia",
-                        const std::string& copies = "1") {
+                        const std::string& copies = "1", const std::string& ppd = BUILT_PPD) {
   return RunFilterOn(bytes, {.program = "imagetovorn",
                              .options = options,
                              .copies = copies,
-                             .environment = {"PPD=" BUILT_PPD}});
+                             .environment = {"PPD=" + ppd}});
 }
 
 TEST(ImageFilter, ImageKeepsItsSizeUpToTheHeadAndIsFittedBeyond) {
@@ -34,24 +34,31 @@ TEST(ImageFilter, ImageKeepsItsSizeUpToTheHeadAndIsFittedBeyond) {
     int width, height;
     const char* options;
     int rows, dots, widthBytes;
+    const char* ppd = "vorn.ppd";
   } cases[] = {
       {400, 150, "", 150, 400, 72},
       // as the scheduler sends it; libcups leaks when asked to mark these
       {400, 150, "print-color-mode=monochrome ColorModel=Gray media=Custom.80x100mm", 150, 400, 72},
       {1152, 100, "", 50, 576, 72},  // fitted to the head, proportions kept
-      {300, 40, "PageSize=58x3000mm", 40, 300, 48},
+      {300, 40, "", 40, 300, 48, "vorn-58mm.ppd"},
+      {576, 100, "", 67, 384, 48, "vorn-58mm.ppd"},
+      {576, 100, "media=Custom.57x100mm", 67, 384, 48, "vorn-58mm.ppd"},
+      {400, 150, "", 150, 400, 64, "vorn-80mm-180dpi.ppd"},
+      {576, 100, "", 89, 512, 64, "vorn-80mm-180dpi.ppd"},
       {576, 3000, "PageSize=80x297mm", 2373, 455, 72},  // shrunk to the 297 mm page
+      {576, 3000, "PageSize=80x297mm", 2106, 404, 64, "vorn-80mm-180dpi.ppd"},  // at 180 dpi
   };
   for (const auto& c : cases) {
-    const FilterResult run = PrintImage(FramedPng(c.width, c.height), c.options);
+    const FilterResult run = PrintImage(FramedPng(c.width, c.height), c.options, "1",
+                                        std::string(PPD_DIR "/") + c.ppd);
     EXPECT_EQ(run.exitStatus, 0) << run.messages;
     EXPECT_EQ(run.messages, "PAGE: 1 1\nINFO: Printing Completed!\n");
     const PrintedRaster printed = DecodePrintedRaster(run.printer);
-    EXPECT_EQ(printed.widthBytes, c.widthBytes) << c.width;
+    EXPECT_EQ(printed.widthBytes, c.widthBytes) << c.width << " " << c.ppd;
     const InkExtent ink = InkExtentOf(printed);
-    EXPECT_NEAR(ink.rows(), c.rows, 1) << c.width;
-    EXPECT_NEAR(ink.dots(), c.dots, 1) << c.width;
-    EXPECT_NEAR(ink.firstDot, (c.widthBytes * 8 - c.dots) / 2, 1) << c.width;
+    EXPECT_NEAR(ink.rows(), c.rows, 1) << c.width << " " << c.ppd;
+    EXPECT_NEAR(ink.dots(), c.dots, 1) << c.width << " " << c.ppd;
+    EXPECT_NEAR(ink.firstDot, (c.widthBytes * 8 - c.dots) / 2, 1) << c.width << " " << c.ppd;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "raster_stream.h"
+#include "receipt_documents.h"
 
 namespace {
 
@@ -188,6 +189,44 @@ TEST(RasterFilter, PageWidthPicksTheHeadAndRowsAreCentred) {
     const PrintedRaster printed = DecodePrintedRaster(PrintRaster(RasterStream({page})).printer);
     ASSERT_EQ(printed.rows.size(), 1u);
     EXPECT_EQ(ToHex(printed.rows[0]), ToHex(Row(48, '\xff')));  // 384 of the 463 dots
+  }
+}
+
+// A queue's PPD names its model, whose head prints every page: wider rows fitted to it, narrower
+// ones centred on it. Without one (a queue from before the models), the page width picks it.
+TEST(RasterFilter, TheQueuesModelSetsTheHead) {
+  const std::string ppds = PPD_DIR;
+  std::string old = ReadFile(ppds + "/vorn-58mm.ppd");
+  old.erase(old.find("*VornModel:"), old.find('\n', old.find("*VornModel:")) + 1 -
+                                         old.find("*VornModel:"));
+  TempPath before;
+  before.Write(old);
+  RasterPage narrow = OneBitPage({Row(58, '\xff')});  // the 58 mm roll's full width
+  narrow.width = 463;
+  narrow.widthPoints = 164.41f;
+  RasterPage coarse = OneBitPage({Row(64, '\xff')});  // 72 mm at 180 dpi
+  coarse.width = 512;
+  const struct {
+    std::string ppd;
+    RasterPage page;
+    int headBytes, firstDot, lastDot;
+  } cases[] = {
+      {ppds + "/vorn.ppd", narrow, 72, 56, 518},
+      {ppds + "/vorn-58mm.ppd", narrow, 48, 0, 383},
+      {ppds + "/vorn-58mm.ppd", OneBitPage({Row(72, '\xff')}), 48, 0, 383},  // fitted
+      {ppds + "/vorn-80mm-180dpi.ppd", coarse, 64, 0, 511},
+      {ppds + "/vorn-80mm-180dpi.ppd", narrow, 64, 24, 486},
+      {before.path(), narrow, 48, 0, 383},
+      {before.path(), OneBitPage({Row(72, '\xff')}), 72, 0, 575},
+  };
+  for (const auto& c : cases) {
+    const FilterResult run = RunFilterOn(
+        RasterStream({c.page}), {.program = "rastertovorn", .environment = {"PPD=" + c.ppd}});
+    const PrintedRaster printed = DecodePrintedRaster(run.printer);
+    EXPECT_EQ(printed.widthBytes, c.headBytes) << c.ppd;
+    const InkExtent ink = InkExtentOf(printed);
+    EXPECT_EQ(ink.firstDot, c.firstDot) << c.ppd;
+    EXPECT_EQ(ink.lastDot, c.lastDot) << c.ppd;
   }
 }
 

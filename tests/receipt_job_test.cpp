@@ -1,5 +1,5 @@
-// The receipt job's rules on the printer side, which both front ends print with: the head for a
-// page width, where a narrow row sits, the dither's thresholds, the steps around the content for
+// The receipt job's rules on the printer side, which both front ends print with: where a narrow
+// row sits, the dither's thresholds, the steps around the content for
 // each choice, and the code page text.
 #include <gtest/gtest.h>
 
@@ -17,14 +17,6 @@ void Append(void* context, const unsigned char* bytes, size_t length) {
 }
 
 PrinterSink Capture(std::string& into) { return {Append, [](void*) {}, &into}; }
-
-TEST(ReceiptJob, HeadForPageWidthsAroundSeventyMillimetres) {
-  const struct {
-    double mm;
-    int dots;
-  } cases[] = {{57.85, 384}, {58, 384}, {65, 384}, {69.99, 384}, {70, 576}, {70.01, 576}, {80, 576}};
-  for (const auto& c : cases) EXPECT_EQ(HeadDotsForWidthMm(c.mm), c.dots) << c.mm;
-}
 
 // A row one dot narrower than the head starts at its first dot: the spare dot is the last.
 TEST(ReceiptJob, OddNarrowerRowLeavesTheSpareDotAtTheRight) {
@@ -71,6 +63,8 @@ TEST(ReceiptJob, StepsAroundTheContent) {
   uncut.cut = Cut::None;
   ReceiptSettings pages = plain;
   pages.cut = Cut::AfterEveryPage;
+  ReceiptSettings coarse = plain;  // 3 mm at 180 dpi
+  coarse.model = PrinterModelNamed("vorn_80mm_180dpi");
   const struct {
     const char* name;
     ReceiptSettings settings;
@@ -85,6 +79,7 @@ TEST(ReceiptJob, StepsAroundTheContent) {
       {"drawer after, failed", after, false, true, reset + cut + gap + cut},
       {"no cut", uncut, false, false, reset + gap + pin2},
       {"cut after every page", pages, false, false, reset + cut + cut + cut},
+      {"180 dpi", coarse, false, false, reset + cut + " 1B 4A 15" + cut},
   };
   for (const auto& c : cases) {
     std::string out;

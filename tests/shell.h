@@ -37,7 +37,9 @@ inline std::filesystem::path MakeTempDir(const char* name) {
 
 // cupstestppd on the PPD of a tree that the driver was installed into, with its filters there.
 inline Command TestInstalledPpd(const std::filesystem::path& root) {
-  const std::filesystem::path ppd =
-      root / std::filesystem::path(MODEL_DIR).relative_path() / "vorn.ppd";
-  return Shell("cupstestppd -W all -R " + Quote(root) + " " + Quote(ppd));  // warnings fail it too
+  const std::filesystem::path models = root / std::filesystem::path(MODEL_DIR).relative_path();
+  std::string ppds;
+  for (const char* ppd : {"vorn.ppd", "vorn-58mm.ppd", "vorn-80mm-180dpi.ppd"})
+    ppds += " " + Quote(models / ppd);
+  return Shell("cupstestppd -W all -R " + Quote(root) + ppds);  // warnings fail it too
 }

@@ -1,11 +1,13 @@
-// The drivers: 203 dpi receipt printers on 58 mm and 80 mm rolls.
+// The drivers, one a model of the table, and the one that a USB printer's device ID suggests.
 #include "drivers.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
 
-#include "head_row.h"
+#include "device_id.h"
 #include "job_settings.h"
 #include "paper_status.h"
 #include "print_job.h"
@@ -13,35 +15,43 @@
 
 namespace {
 
-// One receipt printer model: what the app calls it, its roll, its head and the sizes it offers.
-struct Model {
-  pappl_pr_driver_t driver;  // name, description, IEEE 1284 device ID
-  int rollMm;
-  int headDots;
-  int dpi;
-  int margin;            // left and right, hundredths of a millimetre: what the head does not print
-  const char* media[6];  // the default first; roll_min and roll_max allow custom lengths
+// What PAPPL is told of a model: its driver, its media's margins, its sizes. PAPPL keeps the
+// pointers, so the words live as long as the process.
+struct AppModel {
+  const PrinterModel* model;
+  int margin;  // left and right, hundredths of a millimetre, whole millimetres never under the head
+  char description[64];
+  char sizes[4][40];  // the 3 m roll (the default), the 297 mm page, the custom range's ends
 };
 
 // A receipt prints at its own length up to 3 m, and only its printed part reaches the paper; the
-// 297 mm pages stay for the clients and saved printers that name them. CUPS sends a custom 58 mm
-// width as 57.85 mm, so the smallest roll is 57 mm wide.
-constexpr Model kModels[] = {
-    {{"vorn_58mm", "Vorn Thermal Receipt Printer, 58 mm", "MFG:Vorn;CMD:ESC/POS;", nullptr},
-     58,
-     kNarrowHeadDots,
-     kDotsPerInch,
-     500,
-     {"om_58mm-roll_58x3000mm", "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_58x3000mm",
-      nullptr, nullptr}},
-    {{"vorn_80mm", "Vorn Thermal Receipt Printer, 80 mm", "MFG:Vorn;CMD:ESC/POS;", nullptr},
-     80,
-     kWideHeadDots,
-     kDotsPerInch,
-     400,
-     {"om_80mm-roll_80x3000mm", "om_80mm-roll_80x297mm", "om_58mm-roll_58x3000mm",
-      "om_58mm-roll_58x297mm", "roll_min_57x25mm", "roll_max_80x3000mm"}},
+// 297 mm pages stay for the clients and saved printers that name them.
+struct AppModels {
+  AppModel models[std::size(kPrinterModels)];
+  pappl_pr_driver_t drivers[std::size(kPrinterModels)];
+  AppModels() : models{}, drivers{} {
+    for (size_t i = 0; i < std::size(kPrinterModels); i++) {
+      const PrinterModel& model = kPrinterModels[i];
+      AppModel& app = models[i];
+      app.model = &model;
+      app.margin = static_cast<int>(std::ceil(SideMarginMm(model))) * 100;
+      snprintf(app.description, sizeof app.description, "Vorn Thermal Receipt Printer, %s",
+               model.description);
+      const int roll = model.rollMm;
+      snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll, kLongestPageMm);
+      snprintf(app.sizes[1], sizeof app.sizes[1], "om_%dmm-roll_%dx297mm", roll, roll);
+      snprintf(app.sizes[2], sizeof app.sizes[2], "roll_min_%dx%dmm", kMinCustomWidthMm,
+               kMinCustomLengthMm);
+      snprintf(app.sizes[3], sizeof app.sizes[3], "roll_max_%dx%dmm", roll, kLongestPageMm);
+      drivers[i] = {model.name, app.description, "MFG:Vorn;CMD:ESC/POS;", nullptr};
+    }
+  }
 };
+
+const AppModels& Models() {
+  static const AppModels models;
+  return models;
+}
 
 void SetDefaultMedia(pappl_pr_driver_data_t* data, const char* name, int margin) {
   pwg_media_t* size = pwgMediaForPWG(name);
@@ -107,21 +117,23 @@ void AddAttributes(pappl_pr_driver_data_t* data, ipp_t** attributes) {
 
 }  // namespace
 
-pappl_pr_driver_t* Drivers() {
-  static pappl_pr_driver_t drivers[std::size(kModels)];
-  for (size_t i = 0; i < std::size(kModels); i++) drivers[i] = kModels[i].driver;
-  return drivers;
-}
+pappl_pr_driver_t* Drivers() { return const_cast<pappl_pr_driver_t*>(Models().drivers); }
 
-int DriverCount() { return static_cast<int>(std::size(kModels)); }
+int DriverCount() { return static_cast<int>(std::size(kPrinterModels)); }
+
+const char* DriverForDevice(const char*, const char*, const char* deviceId, void*) {
+  const PrinterModel* model = ModelForDeviceId(deviceId);
+  return model != nullptr ? model->name : nullptr;
+}
 
 bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char*,
                 pappl_pr_driver_data_t* data, ipp_t** attributes, void* spoolFolder) {
-  const Model* model = nullptr;
-  for (const Model& candidate : kModels)
-    if (strcmp(candidate.driver.name, driverName) == 0) model = &candidate;
-  if (model == nullptr) return false;
-  strncpy(data->make_and_model, model->driver.description, sizeof data->make_and_model - 1);
+  const AppModel* app = nullptr;
+  for (const AppModel& candidate : Models().models)
+    if (strcmp(candidate.model->name, driverName) == 0) app = &candidate;
+  if (app == nullptr) return false;
+  const PrinterModel& model = *app->model;
+  strncpy(data->make_and_model, app->description, sizeof data->make_and_model - 1);
   data->format = kEscPosFormat;
   data->printfile_cb = PrintEscPos;
   data->rstartjob_cb = RasterJobStart;
@@ -145,9 +157,9 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   // 8-bit lines: forcing 1-bit raster overflows a line buffer inside PAPPL 1.3.
   data->raster_types = PAPPL_PWG_RASTER_TYPE_SGRAY_8;
   data->num_resolution = 1;
-  data->x_resolution[0] = data->y_resolution[0] = model->dpi;
-  data->x_default = data->y_default = model->dpi;
-  data->left_right = model->margin;
+  data->x_resolution[0] = data->y_resolution[0] = model.dotsPerInch;
+  data->x_default = data->y_default = model.dotsPerInch;
+  data->left_right = app->margin;
   data->bottom_top = 0;
   // finishings trim asks for the cut after the job too; PAPPL 1.3 fixes finishings-default at
   // none, which every CUPS queue then sends, so the cut's default lives in receipt-cut.
@@ -156,14 +168,13 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->darkness_configured = 25;  // DC2 # 8, the filters' Standard
   data->darkness_default = 0;
   data->num_media = 0;
-  for (const char* media : model->media)
-    if (media != nullptr) data->media[data->num_media++] = media;
+  for (const char* media : app->sizes) data->media[data->num_media++] = media;
   data->num_source = 1;
   data->source[0] = "main-roll";
   data->num_type = 1;
   data->type[0] = "receipt";
   data->tracking_supported = PAPPL_MEDIA_TRACKING_CONTINUOUS;
-  SetDefaultMedia(data, model->media[0], model->margin);
+  SetDefaultMedia(data, app->sizes[0], app->margin);
   AddAttributes(data, attributes);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "image_page.h"
+#include "job_settings.h"
 #include "print_job.h"
 
 namespace {
@@ -23,9 +24,9 @@ bool EncodeImageRow(void* context, const uint8_t* dots) {
   return true;
 }
 
-ImagePlacement PlacementFor(const pappl_pr_options_t* options) {
+ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   ImagePlacement placement{};
-  placement.headDots = HeadDotsFor(options);
+  placement.headDots = ModelFor(job).headDots;
   placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
   placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
                         options->print_scaling == PAPPL_SCALING_FILL;
@@ -56,7 +57,7 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
   }
   RasterPageStart(job, options, device, 1);
   ImageRows rows{job};
-  PlaceImage(image, PlacementFor(options), {&rows, EncodeImageRow});
+  PlaceImage(image, PlacementFor(job, options), {&rows, EncodeImageRow});
   RasterPageEnd(job, options, device, 1);
   RasterJobEnd(job, options, device);
   papplJobDeletePrintOptions(options);

@@ -35,8 +35,10 @@ struct Choices {
 
 }  // namespace
 
-int HeadDotsFor(const pappl_pr_options_t* options) {
-  return HeadDotsForWidthMm(options->media.size_width / 100.0);
+const PrinterModel& ModelFor(pappl_job_t* job) {
+  const PrinterModel* model =
+      PrinterModelNamed(papplPrinterGetDriverName(papplJobGetPrinter(job)));
+  return model != nullptr ? *model : kDefaultPrinterModel;
 }
 
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options) {
@@ -54,7 +56,7 @@ ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options)
   settings.shortBands = choices.Is(kRasterBands, "short");
   settings.keepBlankPaper = choices.Is(kBlankPaper, "keep");
   settings.copies = std::max(options->copies, 1);
-  settings.headDots = HeadDotsFor(options);
+  settings.model = &ModelFor(job);
   ippDelete(choices.defaults);
   return settings;
 }

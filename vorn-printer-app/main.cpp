@@ -85,7 +85,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
-  papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), nullptr, GuardPrinterHome,
+  papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), DriverForDevice, GuardPrinterHome,
                                FillDriver, paths.spool.data());
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
@@ -122,7 +122,7 @@ int main(int argc, char* argv[]) {
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);
   const int status = papplMainloop(argc, args.data(), VORN_VERSION, nullptr, DriverCount(),
-                                   Drivers(), nullptr, FillDriver, nullptr, nullptr, CreateSystem,
+                                   Drivers(), DriverForDevice, FillDriver, nullptr, nullptr, CreateSystem,
                                    nullptr, nullptr);
   return AfterSubcommand(programName, words, status);
 }

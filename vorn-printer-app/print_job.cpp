@@ -32,8 +32,8 @@ struct RasterJob {
   ReceiptSettings settings;
   std::vector<unsigned char> copy;  // the first copy's bytes, sent again for each further copy
   unsigned pages;                   // started so far
-  // A page whose printable width is wider than the head (58 mm media on the 80 mm driver, which
-  // announces the 80 mm roll's margins) is fitted to it.
+  // A page whose printable width is wider than the head (media wider than the model's roll, which
+  // a saved printer may hold) is fitted to it.
   bool fitting;
   int left;  // the printable width's first dot in a row
   HeadFit fit;
@@ -127,7 +127,7 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
-  const int head = HeadDotsFor(options);
+  const int head = raster->settings.model->headDots;
   StartRasterPage(raster->encoder, head);
   const int width = static_cast<int>(options->header.cupsWidth);
   const int dpi = static_cast<int>(options->header.HWResolution[0]);

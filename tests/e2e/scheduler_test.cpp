@@ -148,11 +148,16 @@ TEST_F(Scheduler, InstalledPpdPassesCupstestppd) {
   EXPECT_NE(test.output.find(": PASS"), std::string::npos) << test.output;
 }
 
-TEST_F(Scheduler, LpinfoListsTheModel) {
+// Each model by its roll and resolution; the 80 mm, 203 dpi one keeps the name of the queues made
+// before.
+TEST_F(Scheduler, LpinfoListsEachModel) {
   const Command models = Shell("lpinfo -m");
   EXPECT_EQ(models.status, 0);
-  EXPECT_NE(models.output.find("vorn/vorn.ppd Vorn Thermal Receipt Printer\n"), std::string::npos)
-      << models.output;
+  for (const char* line : {"vorn/vorn-58mm.ppd Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\n",
+                           "vorn/vorn.ppd Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\n",
+                           "vorn/vorn-80mm-180dpi.ppd Vorn Thermal Receipt Printer, 80 mm roll, "
+                           "180 dpi\n"})
+    EXPECT_NE(models.output.find(line), std::string::npos) << line << models.output;
 }
 
 // The model's name as the web interface lists it, and the sizes as an administrator sees them.
@@ -164,7 +169,7 @@ TEST_F(Scheduler, ModelAndSizesHavePlainNames) {
                              " " SOURCE_DIR "/tests/e2e/get-ppds.test");
   // ipptool fails the answer for cups-driverd's "en-US"; the model's entry is what counts.
   EXPECT_NE(ppds.output.find("ppd-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
-                             "Printer\n"),
+                             "Printer, 80 mm roll, 203 dpi\n"),
             std::string::npos)
       << ppds.output;
   EXPECT_NE(ppds.output.find("ppd-natural-language (naturalLanguage) = en\n"), std::string::npos)

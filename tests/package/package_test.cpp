@@ -73,6 +73,7 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
           "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/imagetovorn",
           "usr/lib/cups/filter/pdftovorn", "usr/lib/cups/filter/rastertovorn",
           "usr/lib/cups/filter/texttovorn", "usr/share/cups/model/vorn/vorn.ppd",
+          "usr/share/cups/model/vorn/vorn-58mm.ppd", "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd",
           "usr/share/doc/printer-driver-vorn/changelog.gz",
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
           "usr/share/man/man8/imagetovorn.8.gz", "usr/share/man/man8/pdftovorn.8.gz",

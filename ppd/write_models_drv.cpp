@@ -1,0 +1,70 @@
+// vorn-models-drv: writes the PPD compiler's block for each model in the table, with its roll's
+// sizes, so that the PPDs and the app's drivers come from one table.
+//   vorn-models-drv FILE
+#include <cstdio>
+#include <iterator>
+
+#include "printer_models.h"
+
+namespace {
+
+double Points(double mm) { return mm * 72 / 25.4; }
+
+// The roll's sizes, defined once for each width.
+void WriteSizes(FILE* out) {
+  for (size_t i = 0; i < std::size(kPrinterModels); i++) {
+    const int roll = kPrinterModels[i].rollMm;
+    bool seen = false;
+    for (size_t j = 0; j < i; j++) seen |= kPrinterModels[j].rollMm == roll;
+    if (seen) continue;
+    fprintf(out, "#media \"%dx%dmm/%d mm roll, receipts of any length\" %.2f %.2f\n", roll,
+            kLongestPageMm, roll, Points(roll), Points(kLongestPageMm));
+    fprintf(out, "#media \"%dx297mm/%d mm roll, 297 mm pages\" %.2f %.2f\n", roll, roll,
+            Points(roll), Points(297));
+  }
+}
+
+// The margins leave the head's width to the page, custom sizes too: a PDF is fitted to what the
+// head prints.
+void WriteModel(FILE* out, const PrinterModel& model) {
+  const double margin = Points(SideMarginMm(model));
+  fprintf(out,
+          "{\n"
+          "  ModelName \"Thermal Receipt Printer %dmm %ddpi\"\n"
+          "  Attribute NickName \"\" \"Vorn Thermal Receipt Printer, %s\"\n"
+          "  Attribute ShortNickName \"\" \"Vorn %dmm %ddpi\"\n"
+          "  Attribute 1284DeviceID \"\" \"MFG:Vorn;CMD:ESC/POS;MDL:Thermal Receipt Printer %dmm "
+          "%ddpi;\"\n"
+          "  Attribute VornModel \"\" \"%s\"\n"
+          "  PCFileName \"%s\"\n"
+          "  *Resolution - 8 0 0 0 \"%ddpi\"\n"
+          "  HWMargins %.2f 0 %.2f 0\n"
+          "  *MediaSize %dx%dmm\n"
+          "  MediaSize %dx297mm\n"
+          "  VariablePaperSize Yes\n"
+          "  MinSize %.2f %.2f\n"
+          "  MaxSize %.2f %.2f\n"
+          "}\n",
+          model.rollMm, model.dotsPerInch, model.description, model.rollMm, model.dotsPerInch,
+          model.rollMm, model.dotsPerInch, model.name, model.ppdFile, model.dotsPerInch, margin,
+          margin, model.rollMm, kLongestPageMm, model.rollMm, Points(kMinCustomWidthMm),
+          Points(kMinCustomLengthMm), Points(model.rollMm), Points(kLongestPageMm));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    fputs("usage: vorn-models-drv FILE\n", stderr);
+    return 2;
+  }
+  FILE* out = fopen(argv[1], "w");
+  if (out == nullptr) {
+    perror(argv[1]);
+    return 1;
+  }
+  fputs("// Made by vorn-models-drv from the model table; not to be edited.\n", out);
+  WriteSizes(out);
+  for (const PrinterModel& model : kPrinterModels) WriteModel(out, model);
+  return fclose(out) == 0 ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+// The model table as the front ends read it: each head's width and margins, the head that a queue
+// from before the models gets, and the model that a USB printer's device ID suggests.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "device_id.h"
+#include "printer_models.h"
+
+namespace {
+
+// The heads of the models that shops have: 48 mm of a 58 mm roll, 72 mm of an 80 mm one.
+TEST(PrinterModels, EachHeadAndItsMargins) {
+  const struct {
+    const char* name;
+    int rollMm, headDots, dpi;
+    double headMm;
+  } cases[] = {{"vorn_58mm", 58, 384, 203, 48.05},
+               {"vorn_80mm", 80, 576, 203, 72.07},
+               {"vorn_80mm_180dpi", 80, 512, 180, 72.25}};
+  for (const auto& c : cases) {
+    const PrinterModel* model = PrinterModelNamed(c.name);
+    ASSERT_NE(model, nullptr) << c.name;
+    EXPECT_EQ(model->rollMm, c.rollMm) << c.name;
+    EXPECT_EQ(model->headDots, c.headDots) << c.name;
+    EXPECT_EQ(model->dotsPerInch, c.dpi) << c.name;
+    EXPECT_NEAR(HeadWidthMm(*model), c.headMm, 0.01) << c.name;
+    EXPECT_NEAR(SideMarginMm(*model), (c.rollMm - c.headMm) / 2, 0.01) << c.name;
+  }
+  EXPECT_EQ(PrinterModelNamed("vorn_112mm"), nullptr);
+  EXPECT_EQ(PrinterModelNamed(nullptr), nullptr);
+  EXPECT_STREQ(kDefaultPrinterModel.ppdFile, "vorn.ppd");  // the queues made with it before
+}
+
+// A queue set up before the models: the page's width picks the head, at 70 mm.
+TEST(PrinterModels, HeadForPageWidthsAroundSeventyMillimetres) {
+  const struct {
+    double mm;
+    int dots;
+  } cases[] = {{57.85, 384}, {58, 384}, {65, 384}, {69.99, 384}, {70, 576}, {70.01, 576}, {80, 576}};
+  for (const auto& c : cases) EXPECT_EQ(ModelForPageWidthMm(c.mm).headDots, c.dots) << c.mm;
+}
+
+TEST(PrinterModels, DeviceIdsSuggestTheirModel) {
+  const struct {
+    const char* id;
+    const char* model;  // nullptr: not an ESC/POS printer
+  } cases[] = {
+      {"MFG:Acme;CMD:ESC/POS;MDL:POS-58;", "vorn_58mm"},
+      {"MANUFACTURER:Acme;COMMAND SET:ESC/POS,PCL;MODEL:Receipt 58mm;", "vorn_58mm"},
+      {"MFG:Acme;CMD:esc/pos;MDL:TP80;", "vorn_80mm"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:T-1;DES:80mm 180dpi thermal;", "vorn_80mm_180dpi"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:Line 512 dots;", "vorn_80mm_180dpi"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:Line 384;", "vorn_58mm"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:T20;", "vorn_80mm"},        // no width: the 80 mm, 203 dpi one
+      {"MFG:Acme;CMD:ESC/POS;MDL:POS5890;", "vorn_80mm"},    // 5890 is no width
+      {"MFG:Acme;CMD:ESC/POS;MDL:58 180dpi;", "vorn_58mm"},  // a tie: the first in the table
+      {" CMD : ESC/POS ;MDL:58;", "vorn_58mm"},
+      {"MFG:Acme;MDL:POS-58;", nullptr},
+      {"MFG:Acme;CMD:PCL,PJL;MDL:LaserJet 80;", nullptr},
+      {"MFG:Acme;MDL:ESC/POS 58;", nullptr},  // the words in the model, not the command set
+      {"", nullptr},
+      {nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    const PrinterModel* model = ModelForDeviceId(c.id);
+    EXPECT_STREQ(model ? model->name : nullptr, c.model) << (c.id ? c.id : "(null)");
+  }
+}
+
+}  // namespace

@@ -4,20 +4,15 @@
 
 #include "filter_runner.h"
 #include "printed_raster.h"
-#include "receipt_documents.h"
+#include "model_checks.h"
 
 namespace {
 
 const std::string kCut("\x1dVB\0", 4);
 
-// A white PNG with a black frame round its edge.
 std::string FramedPng(int width, int height) {
-  std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(width, 255));
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++)
-      if (y == 0 || y == height - 1 || x == 0 || x == width - 1) rows[y][x] = 0;
   TempPath file;
-  WriteGreyPng(file.path(), rows);
+  WriteFramedPng(file.path(), width, height);
   return ReadFile(file.path());
 }
 

@@ -40,7 +40,8 @@ struct AppModels {
       const int roll = model.rollMm;
       snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll, kLongestPageMm);
       snprintf(app.sizes[1], sizeof app.sizes[1], "om_%dmm-roll_%dx297mm", roll, roll);
-      snprintf(app.sizes[2], sizeof app.sizes[2], "roll_min_%dx%dmm", kMinCustomWidthMm,
+      // CUPS sends custom sizes in whole points, 57 mm as 56.79 mm: a millimetre less is taken.
+      snprintf(app.sizes[2], sizeof app.sizes[2], "roll_min_%dx%dmm", kMinCustomWidthMm - 1,
                kMinCustomLengthMm);
       snprintf(app.sizes[3], sizeof app.sizes[3], "roll_max_%dx%dmm", roll, kLongestPageMm);
       drivers[i] = {model.name, app.description, "MFG:Vorn;CMD:ESC/POS;", nullptr};

@@ -14,6 +14,8 @@
 
 #include "filter_runner.h"
 #include "printed_raster.h"
+#include "model_checks.h"
+#include "printer_models.h"
 #include "receipt_documents.h"
 #include "shell.h"
 #include "simple_pdf.h"
@@ -479,33 +481,38 @@ TEST_F(Scheduler, LogoPrintsUprightAtItsOwnSize) {
   }
 }
 
-// Custom widths under 70 mm print on the 48 mm head: a frame at the edges of what the page
-// prints (the 4 mm margins of custom sizes), and one at the page's edges fitted to it, print whole.
-TEST_F(Scheduler, CustomWidthsKeepTheirEdges) {
-  const auto frame = [](double width, double length, double margin) {
-    const double w = width - 2 * margin, l = length - 2 * margin;
-    return SimplePdf(width, length,
-                     {{{margin, margin, w, 1}, {margin, length - margin - 1, w, 1},
-                       {margin, margin, 1, l}, {width - margin - 1, margin, 1, l}}});
-  };
-  const struct {
-    fs::path file;
-    const char* options;
-  } cases[] = {
-      {File("58.pdf", frame(58, 106, 4)), "-o media=Custom.58x106mm"},
-      {File("65.pdf", frame(65, 120, 4)), "-o media=Custom.65x120mm"},
-      {File("58-edges.pdf", frame(58, 106, 0)), "-o media=Custom.58x106mm -o fit-to-page"},
-      {File("65-edges.pdf", frame(65, 120, 0)), "-o media=Custom.65x120mm -o fit-to-page"},
-  };
-  for (const auto& c : cases) {
-    const PrintedRaster printed = DecodePrintedRaster(PrintToEnd("receipt", c.options, c.file));
-    EXPECT_EQ(printed.widthBytes, 48) << c.options;
-    const InkExtent ink = InkExtentOf(printed);
-    EXPECT_LE(ink.firstDot, 2) << c.options;
-    EXPECT_GE(ink.lastDot, 381) << c.options;
-    ASSERT_GE(ink.firstRow, 0) << c.options;
-    const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
-    EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2)) << c.options;
+// Every model on its own head at its own resolution: a PDF of its roll with a frame at the edges
+// of what the page prints, the same at both ends of the custom widths, a logo a pixel to a dot and
+// a wider one fitted to the head.
+TEST_F(Scheduler, EachModelPrintsOnItsHead) {
+  const fs::path logo = dir_ / "logo.png", wide = dir_ / "wide.png";
+  WriteFramedPng(logo, 200, 80);
+  WriteFramedPng(wide, 800, 80);
+  for (const ModelCase& model : kModelCases) {
+    const std::string queue = std::string("model-") + model.driver;
+    const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
+                              " -m vorn/" + model.ppd);
+    ASSERT_EQ(add.status, 0) << add.output;
+    const double margin = model.ppdMarginMm;
+    const std::string roll = std::to_string(model.rollMm);
+    const struct {
+      std::string document, options;
+      double dots;
+    } cases[] = {
+        {FramePdf(model.rollMm, margin), "", Dots(model, model.rollMm - 2 * margin)},
+        {FramePdf(kMinCustomWidthMm, margin), "-o media=Custom.57x100mm",
+         Dots(model, kMinCustomWidthMm - 2 * margin)},
+        {FramePdf(model.rollMm, margin), "-o media=Custom." + roll + "x100mm",
+         Dots(model, model.rollMm - 2 * margin)},
+        {ReadFile(logo), "", 200},
+        {ReadFile(wide), "", static_cast<double>(model.headDots)},
+    };
+    for (const auto& c : cases) {
+      const bool pdf = c.document[0] == '%';
+      const fs::path file = File(queue + (pdf ? ".pdf" : ".png"), c.document);
+      ExpectFrameOnHead(DecodePrintedRaster(PrintToEnd(queue, c.options, file)), model, c.dots,
+                        queue + " " + c.options + (pdf ? " PDF" : " PNG"));
+    }
   }
 }
 

@@ -1,6 +1,5 @@
 // vorn-printer-app and receipts longer than a page: images sent to it, and PDFs through a CUPS
-// everywhere queue on it, at their own length, their codes readable; logos upright; the 58 mm
-// roll on the 80 mm printer with its edges.
+// everywhere queue on it, at their own length, their codes readable; logos upright.
 #include "app_fixture.h"
 #include "receipt_documents.h"
 
@@ -100,27 +99,6 @@ TEST_F(PrinterApp, EverywhereQueuePrintsReceiptsAtTheirOwnLength) {
       EXPECT_NEAR(static_cast<double>(printed.rows.size()), 90 * kDotsPerMm, 8);
     }
   }
-}
-
-// The 80 mm printer announces the 80 mm roll's 4 mm margins for every size; on the 58 mm roll the
-// 50 mm that a client prints in are fitted to the 48 mm head, a frame at their edges whole.
-TEST_F(PrinterApp, NarrowRollOnTheWidePrinterKeepsItsEdges) {
-  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
-  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
-  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
-  std::ofstream(dir_ / "frame.pdf")
-      << SimplePdf(58, 100, {{{4, 4, 50, 1}, {4, 95, 50, 1}, {4, 4, 1, 92}, {53, 4, 1, 92}}});
-  const Command lp = queue.Print("-o media=58x297mm", dir_ / "frame.pdf");
-  ASSERT_EQ(lp.status, 0) << lp.output << queue.JobsAndLog();
-  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
-  ASSERT_GT(printed.rows.size(), 0u) << queue.JobsAndLog();
-  EXPECT_EQ(printed.widthBytes, 48);
-  const InkExtent ink = InkExtentOf(printed);
-  EXPECT_LE(ink.firstDot, 2);
-  EXPECT_GE(ink.lastDot, 381);
-  ASSERT_GE(ink.firstRow, 0);
-  const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
-  EXPECT_TRUE(Dot(middle, ink.firstDot + 2) && Dot(middle, ink.lastDot - 2));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(PrinterApp, ReceiptCutAndCashDrawerAsJobAttributes) {
 }
 
 // print-darkness moves the configured darkness (25 of 100, DC2 # 8); the sum maps onto 0..31.
-// The media's width picks the head: CUPS's custom 58 mm, 57.85 mm, prints on the 384-dot head.
+// The driver's head prints every width of media, CUPS's custom 58 mm (57.85 mm) too.
 TEST_F(PrinterApp, DarknessAndMediaWidthReachThePrinter) {
   std::ofstream(dir_ / "x.txt") << "x\n";
   const struct {
@@ -115,7 +115,7 @@ TEST_F(PrinterApp, DarknessAndMediaWidthReachThePrinter) {
                 .status,
             0);
   for (const auto& [width, bytes] :
-       {std::pair{5785, 48}, std::pair{6999, 48}, std::pair{7000, 72}, std::pair{8000, 72}}) {
+       {std::pair{5785, 72}, std::pair{6999, 72}, std::pair{8000, 72}}) {
     const int id = PrintJob(dir_ / "narrow.png", "image/png",
                             "-d darkness=0 -d width=" + std::to_string(width) + " -d length=15000",
                             SOURCE_DIR "/tests/printer_app/print-darkness.test");

@@ -1,0 +1,99 @@
+// vorn-printer-app on each driver: PNGs sent to it and PDFs through a CUPS everywhere queue print
+// on the model's head at its resolution, centred, a frame at the edges of the printable width
+// whole; a printer added with the auto driver gets the model that its device ID suggests.
+#include "app_fixture.h"
+#include "model_checks.h"
+#include "printer_models.h"
+
+namespace {
+
+class AppModels : public PrinterApp {
+ protected:
+  static void AddPrinter(const std::string& name, const std::string& driver) {
+    const std::string port = ReadFile(dir_ / "printer/port");
+    const Command create = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                               "-d name=" + name + " -d driver=" + driver +
+                                   " -d device=socket://127.0.0.1:" + port.substr(0, port.find('\n')));
+    ASSERT_EQ(create.status, 0) << create.output;
+  }
+
+  static void PrintPng(const std::string& printer, const fs::path& png) {
+    const Command run = Ipp("/ipp/print/" + printer, "print-job.test",
+                            "-f " + Quote(png) + " -d filetype=image/png");
+    ASSERT_EQ(run.status, 0) << run.output;
+  }
+};
+
+TEST_F(AppModels, EachDriverPrintsOnItsHead) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  WriteFramedPng(dir_ / "logo.png", 200, 80);
+  WriteFramedPng(dir_ / "wide.png", 800, 80);
+  for (const ModelCase& model : kModelCases) {
+    AddPrinter(model.driver, model.driver);
+    PrintPng(model.driver, dir_ / "logo.png");
+    ExpectFrameOnHead(DecodePrintedRaster(NextJobBytes()), model, 200,
+                      std::string(model.driver) + " logo");
+    PrintPng(model.driver, dir_ / "wide.png");
+    ExpectFrameOnHead(DecodePrintedRaster(NextJobBytes()), model, model.headDots,
+                      std::string(model.driver) + " wide logo");
+
+    const EverywhereQueue queue(Uri(std::string("/ipp/print/") + model.driver));
+    ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+    const double margin = model.appMarginMm;
+    const std::string roll = std::to_string(model.rollMm);
+    const struct {
+      std::string document, options;
+      double dots;
+    } cases[] = {
+        {FramePdf(model.rollMm, margin), "", Dots(model, model.rollMm - 2 * margin)},
+        {FramePdf(kMinCustomWidthMm, margin), "-o media=Custom.57x100mm",
+         Dots(model, kMinCustomWidthMm - 2 * margin)},
+        {FramePdf(model.rollMm, margin), "-o media=Custom." + roll + "x100mm",
+         Dots(model, model.rollMm - 2 * margin)},
+    };
+    for (const auto& c : cases) {
+      const fs::path pdf = dir_ / (std::string(model.driver) + ".pdf");
+      std::ofstream(pdf) << c.document;
+      const Command lp = queue.Print(c.options, pdf);
+      ASSERT_EQ(lp.status, 0) << lp.output;
+      const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+      ExpectFrameOnHead(printed, model, c.dots, std::string(model.driver) + " PDF " + c.options);
+      if (printed.rows.empty()) ADD_FAILURE() << queue.JobsAndLog();
+    }
+  }
+}
+
+// The driver that PAPPL's auto-add asks for: the one of the model in the device ID, none for a
+// printer that does not speak ESC/POS.
+TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
+  const std::string port = ReadFile(dir_ / "printer/port");
+  const std::string device = "socket://127.0.0.1:" + port.substr(0, port.find('\n'));
+  const struct {
+    const char* name;
+    const char* id;
+    const char* model;  // nullptr: refused
+  } cases[] = {
+      {"pos58", "MFG:Acme;CMD:ESC/POS;MDL:POS-58;", "58 mm roll, 203 dpi"},
+      {"pos80", "MFG:Acme;COMMAND SET:ESC/POS;MDL:Receipt;", "80 mm roll, 203 dpi"},
+      {"coarse", "MFG:Acme;CMD:ESC/POS;MDL:T-1 180dpi;", "80 mm roll, 180 dpi"},
+      {"laser", "MFG:Acme;CMD:PCL;MDL:Laser 80;", nullptr},
+  };
+  for (const auto& c : cases) {
+    const Command create =
+        Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-auto-printer.test",
+            "-d name=" + std::string(c.name) + " -d id=" + Quote(c.id) + " -d device=" + device);
+    if (c.model == nullptr) {
+      EXPECT_NE(create.status, 0) << create.output;
+      continue;
+    }
+    ASSERT_EQ(create.status, 0) << create.output;
+    const std::string attributes =
+        Ipp(std::string("/ipp/print/") + c.name, "get-printer-attributes.test").output;
+    EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
+                              "Printer, " + std::string(c.model) + "\n"),
+              std::string::npos)
+        << c.name << attributes;
+  }
+}
+
+}  // namespace

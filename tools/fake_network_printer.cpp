@@ -29,16 +29,6 @@ struct Connection {
   StatusScanner scanner;
 };
 
-unsigned char PaperAnswer(const std::string& folder, bool& silent) {
-  std::ifstream in(folder + "/paper");
-  std::string state;
-  in >> state;
-  silent = state.empty() || state == "silent";
-  if (state == "low") return 0x12 | 0x0C;
-  if (state == "out") return 0x12 | 0x0C | 0x60;
-  return 0x12;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {

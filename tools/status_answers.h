@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <fstream>
+#include <string>
 
 struct StatusScanner {
   unsigned char last[2] = {0, 0};  // the two bytes before the next, across reads
@@ -21,4 +23,16 @@ inline size_t AnswerStatusRequests(StatusScanner& scanner, const unsigned char* 
     scanner.last[1] = n;
   }
   return count;
+}
+
+// The answer for the paper state that the file FOLDER/paper names: "ok", "low" or "out";
+// `silent` for "silent" or no file, a printer that does not answer.
+inline unsigned char PaperAnswer(const std::string& folder, bool& silent) {
+  std::ifstream in(folder + "/paper");
+  std::string state;
+  in >> state;
+  silent = state.empty() || state == "silent";
+  if (state == "low") return 0x12 | 0x0C;
+  if (state == "out") return 0x12 | 0x0C | 0x60;
+  return 0x12;
 }

@@ -1,6 +1,8 @@
 // PAPPL adds its schemes on first use unless one is there already, and keeps the first of a name:
-// a placeholder "dnssd" that finds nothing goes in first when avahi-daemon does not answer.
+// a placeholder "dnssd" that finds nothing goes in first when avahi-daemon does not answer, then
+// the serial scheme, then PAPPL's own.
 #include "device_schemes.h"
+#include "serial_scheme.h"
 
 #include <avahi-client/client.h>
 #include <avahi-common/simple-watch.h>
@@ -35,11 +37,12 @@ bool NoDnsSdDevice(pappl_device_t* device, const char*, const char*) {
 }  // namespace
 
 void AddDeviceSchemes() {
-  if (AvahiAnswers()) return;
-  papplDeviceAddScheme(
-      "dnssd", PAPPL_DEVTYPE_DNS_SD, nullptr, NoDnsSdDevice, [](pappl_device_t*) {},
-      [](pappl_device_t*, void*, size_t) -> ssize_t { return -1; },
-      [](pappl_device_t*, const void*, size_t) -> ssize_t { return -1; }, nullptr, nullptr);
+  if (!AvahiAnswers())
+    papplDeviceAddScheme(
+        "dnssd", PAPPL_DEVTYPE_DNS_SD, nullptr, NoDnsSdDevice, [](pappl_device_t*) {},
+        [](pappl_device_t*, void*, size_t) -> ssize_t { return -1; },
+        [](pappl_device_t*, const void*, size_t) -> ssize_t { return -1; }, nullptr, nullptr);
+  AddSerialScheme();
   _papplDeviceAddFileScheme();
   _papplDeviceAddNetworkSchemes();
   _papplDeviceAddUSBScheme();

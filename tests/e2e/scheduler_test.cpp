@@ -617,4 +617,54 @@ TEST_F(PaperQueue, PaperNearItsEndIsShownAndPrinted) {
       << Reasons();
 }
 
+// A printer on a serial line, a pseudo-terminal standing in for it, on CUPS's own serial backend:
+// the receipt goes down the line and the paper sensor's answer comes back up it.
+class SerialQueue : public Scheduler {
+ protected:
+  void SetUp() override {
+    line_ = dir_ / "serial-line";
+    fs::create_directories(line_);
+    SetPaper("ok");
+    pid_ = fork();
+    if (pid_ == 0) {
+      execl(FAKE_SERIAL_PRINTER, FAKE_SERIAL_PRINTER, line_.c_str(), nullptr);
+      _exit(127);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(line_ / "device"); }));
+    const std::string device = ReadFile(line_ / "device");
+    const Command add = Shell("lpadmin -p serial -E -v serial:" + device.substr(0, device.find('\n')) +
+                              "?baud=115200+bits=8+parity=none+flow=none -m vorn/vorn.ppd");
+    ASSERT_EQ(add.status, 0) << add.output;
+  }
+  void TearDown() override {
+    Shell("lpadmin -x serial");
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  void SetPaper(const std::string& state) {
+    std::ofstream(line_ / "paper.part") << state << "\n";
+    fs::rename(line_ / "paper.part", line_ / "paper");
+  }
+  fs::path line_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(SerialQueue, ReceiptsGoDownTheLineAndThePaperStateComesBack) {
+  const int text = Print("serial", "", File("serial.txt", "SERIAL 7.00\n"));
+  ASSERT_EQ(AwaitEnd(text), IPP_JSTATE_COMPLETED) << JobLog(text);
+  const std::string cut("\x1dVB\0", 4);
+  EXPECT_EQ(ToHex(ReadFile(line_ / "line.bin")),
+            ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + cut));
+  SetPaper("low");
+  const int pdf = Print("serial", "", SOURCE_DIR "/examples/receipt.pdf");
+  ASSERT_EQ(AwaitEnd(pdf), IPP_JSTATE_COMPLETED) << JobLog(pdf);
+  EXPECT_TRUE(AwaitLog(pdf, "media-low")) << JobLog(pdf);
+  const std::string line = ReadFile(line_ / "line.bin");
+  const std::string second = line.substr(line.find(cut) + cut.size());
+  ASSERT_EQ(second.rfind(kPaperQuery, 0), 0u) << ToHex(second.substr(0, 16));
+  const PrintedRaster printed = DecodePrintedRaster(second.substr(kPaperQuery.size()));
+  ExpectWellFormedRaster(second.substr(kPaperQuery.size()), printed);
+  EXPECT_GT(InkedRows(printed), 300);
+}
+
 }  // namespace

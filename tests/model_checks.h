@@ -60,3 +60,21 @@ inline void ExpectFrameOnHead(const PrintedRaster& printed, const ModelCase& mod
 
 // The width in dots of `mm` at the model's resolution.
 inline double Dots(const ModelCase& model, double mm) { return mm * model.dpi / 25.4; }
+
+// A document, the lp options it is printed with, and how wide its ink prints.
+struct PrintCase {
+  std::string document, options;
+  double dots;
+};
+
+// Frames at the printable edges of the roll, and of both ends of the custom widths, for a front end
+// that leaves `marginMm` at each side.
+inline std::vector<PrintCase> FrameCases(const ModelCase& model, double marginMm) {
+  const std::string roll = std::to_string(model.rollMm);
+  const double custom = 57;  // the narrowest custom width
+  return {{FramePdf(model.rollMm, marginMm), "", Dots(model, model.rollMm - 2 * marginMm)},
+          {FramePdf(custom, marginMm), "-o media=Custom.57x100mm",
+           Dots(model, custom - 2 * marginMm)},
+          {FramePdf(model.rollMm, marginMm), "-o media=Custom." + roll + "x100mm",
+           Dots(model, model.rollMm - 2 * marginMm)}};
+}

@@ -15,7 +15,6 @@
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "model_checks.h"
-#include "printer_models.h"
 #include "receipt_documents.h"
 #include "shell.h"
 #include "simple_pdf.h"
@@ -493,20 +492,9 @@ TEST_F(Scheduler, EachModelPrintsOnItsHead) {
     const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
                               " -m vorn/" + model.ppd);
     ASSERT_EQ(add.status, 0) << add.output;
-    const double margin = model.ppdMarginMm;
-    const std::string roll = std::to_string(model.rollMm);
-    const struct {
-      std::string document, options;
-      double dots;
-    } cases[] = {
-        {FramePdf(model.rollMm, margin), "", Dots(model, model.rollMm - 2 * margin)},
-        {FramePdf(kMinCustomWidthMm, margin), "-o media=Custom.57x100mm",
-         Dots(model, kMinCustomWidthMm - 2 * margin)},
-        {FramePdf(model.rollMm, margin), "-o media=Custom." + roll + "x100mm",
-         Dots(model, model.rollMm - 2 * margin)},
-        {ReadFile(logo), "", 200},
-        {ReadFile(wide), "", static_cast<double>(model.headDots)},
-    };
+    std::vector<PrintCase> cases = FrameCases(model, model.ppdMarginMm);
+    cases.push_back({ReadFile(logo), "", 200});
+    cases.push_back({ReadFile(wide), "", static_cast<double>(model.headDots)});
     for (const auto& c : cases) {
       const bool pdf = c.document[0] == '%';
       const fs::path file = File(queue + (pdf ? ".pdf" : ".png"), c.document);

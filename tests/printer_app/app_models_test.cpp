@@ -3,7 +3,6 @@
 // whole; a printer added with the auto driver gets the model that its device ID suggests.
 #include "app_fixture.h"
 #include "model_checks.h"
-#include "printer_models.h"
 
 namespace {
 
@@ -39,19 +38,7 @@ TEST_F(AppModels, EachDriverPrintsOnItsHead) {
 
     const EverywhereQueue queue(Uri(std::string("/ipp/print/") + model.driver));
     ASSERT_EQ(queue.started.status, 0) << queue.started.output;
-    const double margin = model.appMarginMm;
-    const std::string roll = std::to_string(model.rollMm);
-    const struct {
-      std::string document, options;
-      double dots;
-    } cases[] = {
-        {FramePdf(model.rollMm, margin), "", Dots(model, model.rollMm - 2 * margin)},
-        {FramePdf(kMinCustomWidthMm, margin), "-o media=Custom.57x100mm",
-         Dots(model, kMinCustomWidthMm - 2 * margin)},
-        {FramePdf(model.rollMm, margin), "-o media=Custom." + roll + "x100mm",
-         Dots(model, model.rollMm - 2 * margin)},
-    };
-    for (const auto& c : cases) {
+    for (const PrintCase& c : FrameCases(model, model.appMarginMm)) {
       const fs::path pdf = dir_ / (std::string(model.driver) + ".pdf");
       std::ofstream(pdf) << c.document;
       const Command lp = queue.Print(c.options, pdf);

@@ -8,6 +8,7 @@
 
 #include "head_row.h"
 #include "image_page.h"
+#include "printer_models.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ bool CountRow(void* context, const uint8_t*) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   ImagePlacement placement{};
-  placement.headDots = data[0] & 1 ? kNarrowHeadDots : kWideHeadDots;
+  placement.headDots = kPrinterModels[data[0] & 1 ? 0 : data[0] & 0x80 ? 2 : 1].headDots;
   placement.quarterTurns = (data[0] >> 1) & 3;
   placement.fitToPage = (data[0] >> 3) & 1;
   placement.maxRows = 1 + ((data[0] >> 4) * 200);

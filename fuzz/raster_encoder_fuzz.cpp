@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "printed_raster.h"
+#include "printer_models.h"
 #include "raster_encoder.h"
 
 namespace {
@@ -38,7 +40,7 @@ std::string ModelRow(const std::vector<uint8_t>& bits, int width, int headDots) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
-  const int headDots = data[0] & 1 ? kNarrowHeadDots : kWideHeadDots;
+  const int headDots = kPrinterModels[(data[0] >> 4) % std::size(kPrinterModels)].headDots;
   const bool shortBands = data[0] & 2, keepLength = data[0] & 4, grey = data[0] & 8;
   const int width = 1 + ((data[1] | data[2] << 8) % 800);
   const size_t rowBytes = (width + 7) / 8;

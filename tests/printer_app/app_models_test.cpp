@@ -50,6 +50,17 @@ TEST_F(AppModels, EachDriverPrintsOnItsHead) {
   }
 }
 
+// What an administrator picks from: each model by its roll and resolution, in words.
+TEST(AppDrivers, ListNamesEachModelInWords) {
+  const Command drivers = Shell(BIN_DIR "/vorn-printer-app drivers");
+  EXPECT_EQ(drivers.status, 0) << drivers.output;
+  for (const char* line :
+       {"vorn_58mm \"Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\"",
+        "vorn_80mm \"Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\"",
+        "vorn_80mm_180dpi \"Vorn Thermal Receipt Printer, 80 mm roll, 180 dpi\""})
+    EXPECT_NE(drivers.output.find(line), std::string::npos) << line << "\n" << drivers.output;
+}
+
 // The driver that PAPPL's auto-add asks for: the one of the model in the device ID, none for a
 // printer that does not speak ESC/POS.
 TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {

@@ -31,7 +31,7 @@ void WriteModel(FILE* out, const PrinterModel& model) {
   fprintf(out,
           "{\n"
           "  ModelName \"Thermal Receipt Printer %dmm %ddpi\"\n"
-          "  Attribute NickName \"\" \"Vorn Thermal Receipt Printer, %s\"\n"
+          "  Attribute NickName \"\" \"%s, %s\"\n"
           "  Attribute ShortNickName \"\" \"Vorn %dmm %ddpi\"\n"
           "  Attribute 1284DeviceID \"\" \"MFG:Vorn;CMD:ESC/POS;MDL:Thermal Receipt Printer %dmm "
           "%ddpi;\"\n"
@@ -45,7 +45,8 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           "  MinSize %.2f %.2f\n"
           "  MaxSize %.2f %.2f\n"
           "}\n",
-          model.rollMm, model.dotsPerInch, model.description, model.rollMm, model.dotsPerInch,
+          model.rollMm, model.dotsPerInch, kModelFamily, model.description, model.rollMm,
+          model.dotsPerInch,
           model.rollMm, model.dotsPerInch, model.name, model.ppdFile, model.dotsPerInch, margin,
           margin, model.rollMm, kLongestPageMm, model.rollMm, Points(kMinCustomWidthMm),
           Points(kMinCustomLengthMm), Points(model.rollMm), Points(kLongestPageMm));

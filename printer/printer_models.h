@@ -4,6 +4,9 @@
 
 #include "head_row.h"
 
+// What every model is called before its own words, in the CUPS model list and the app's drivers.
+inline constexpr char kModelFamily[] = "Vorn Thermal Receipt Printer";
+
 struct PrinterModel {
   const char* name;         // the app's driver, and the PPD's VornModel
   const char* ppdFile;      // under the model folder

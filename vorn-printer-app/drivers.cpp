@@ -35,7 +35,7 @@ struct AppModels {
       AppModel& app = models[i];
       app.model = &model;
       app.margin = static_cast<int>(std::ceil(SideMarginMm(model))) * 100;
-      snprintf(app.description, sizeof app.description, "Vorn Thermal Receipt Printer, %s",
+      snprintf(app.description, sizeof app.description, "%s, %s", kModelFamily,
                model.description);
       const int roll = model.rollMm;
       snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll, kLongestPageMm);

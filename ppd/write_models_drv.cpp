@@ -46,10 +46,10 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           "  MaxSize %.2f %.2f\n"
           "}\n",
           model.rollMm, model.dotsPerInch, kModelFamily, model.description, model.rollMm,
-          model.dotsPerInch,
-          model.rollMm, model.dotsPerInch, model.name, model.ppdFile, model.dotsPerInch, margin,
-          margin, model.rollMm, kLongestPageMm, model.rollMm, Points(kMinCustomWidthMm),
-          Points(kMinCustomLengthMm), Points(model.rollMm), Points(kLongestPageMm));
+          model.dotsPerInch, model.rollMm, model.dotsPerInch, model.name, model.ppdFile,
+          model.dotsPerInch, margin, margin, model.rollMm, kLongestPageMm, model.rollMm,
+          Points(kMinCustomWidthMm), Points(kMinCustomLengthMm), Points(model.rollMm),
+          Points(kLongestPageMm));
 }
 
 }  // namespace

@@ -15,9 +15,7 @@ const PrinterModel& ModelForPageWidthMm(double widthMm) {
   return widthMm < kWideHeadFromMm ? kPrinterModels[0] : kPrinterModels[1];
 }
 
-double HeadWidthMm(const PrinterModel& model) {
-  return model.headDots * 25.4 / model.dotsPerInch;
-}
+double HeadWidthMm(const PrinterModel& model) { return model.headDots * 25.4 / model.dotsPerInch; }
 
 double SideMarginMm(const PrinterModel& model) { return (model.rollMm - HeadWidthMm(model)) / 2; }
 

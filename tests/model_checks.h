@@ -29,7 +29,9 @@ inline const ModelCase kModelCases[] = {
 inline std::string FramePdf(double widthMm, double marginMm) {
   const double w = widthMm - 2 * marginMm, l = 92;
   return SimplePdf(widthMm, 100,
-                   {{{marginMm, 4, w, 1}, {marginMm, 95, w, 1}, {marginMm, 4, 1, l},
+                   {{{marginMm, 4, w, 1},
+                     {marginMm, 95, w, 1},
+                     {marginMm, 4, 1, l},
                      {widthMm - marginMm - 1, 4, 1, l}}});
 }
 
@@ -54,7 +56,9 @@ inline void ExpectFrameOnHead(const PrintedRaster& printed, const ModelCase& mod
   EXPECT_NEAR(ink.dots(), expected, slack) << what;
   EXPECT_NEAR(ink.firstDot, model.headDots - 1 - ink.lastDot, 2) << what << ": not centred";
   const std::string& middle = printed.rows[(ink.firstRow + ink.lastRow) / 2];
-  const auto inkedNear = [&](int x) { return Dot(middle, x - 1) || Dot(middle, x) || Dot(middle, x + 1); };
+  const auto inkedNear = [&](int x) {
+    return Dot(middle, x - 1) || Dot(middle, x) || Dot(middle, x + 1);
+  };
   EXPECT_TRUE(inkedNear(ink.firstDot + 1) && inkedNear(ink.lastDot - 1)) << what << ": a side lost";
 }
 
@@ -72,9 +76,9 @@ struct PrintCase {
 inline std::vector<PrintCase> FrameCases(const ModelCase& model, double marginMm) {
   const std::string roll = std::to_string(model.rollMm);
   const double custom = 57;  // the narrowest custom width
-  return {{FramePdf(model.rollMm, marginMm), "", Dots(model, model.rollMm - 2 * marginMm)},
-          {FramePdf(custom, marginMm), "-o media=Custom.57x100mm",
-           Dots(model, custom - 2 * marginMm)},
-          {FramePdf(model.rollMm, marginMm), "-o media=Custom." + roll + "x100mm",
-           Dots(model, model.rollMm - 2 * marginMm)}};
+  return {
+      {FramePdf(model.rollMm, marginMm), "", Dots(model, model.rollMm - 2 * marginMm)},
+      {FramePdf(custom, marginMm), "-o media=Custom.57x100mm", Dots(model, custom - 2 * marginMm)},
+      {FramePdf(model.rollMm, marginMm), "-o media=Custom." + roll + "x100mm",
+       Dots(model, model.rollMm - 2 * marginMm)}};
 }

@@ -1,11 +1,12 @@
 // The model table as the front ends read it: each head's width and margins, the head that a queue
 // from before the models gets, and the model that a USB printer's device ID suggests.
+#include "printer_models.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "device_id.h"
-#include "printer_models.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(PrinterModels, HeadForPageWidthsAroundSeventyMillimetres) {
   const struct {
     double mm;
     int dots;
-  } cases[] = {{57.85, 384}, {58, 384}, {65, 384}, {69.99, 384}, {70, 576}, {70.01, 576}, {80, 576}};
+  } cases[] = {{57.85, 384}, {58, 384},    {65, 384}, {69.99, 384},
+               {70, 576},    {70.01, 576}, {80, 576}};
   for (const auto& c : cases) EXPECT_EQ(ModelForPageWidthMm(c.mm).headDots, c.dots) << c.mm;
 }
 

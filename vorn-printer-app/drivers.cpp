@@ -35,10 +35,10 @@ struct AppModels {
       AppModel& app = models[i];
       app.model = &model;
       app.margin = static_cast<int>(std::ceil(SideMarginMm(model))) * 100;
-      snprintf(app.description, sizeof app.description, "%s, %s", kModelFamily,
-               model.description);
+      snprintf(app.description, sizeof app.description, "%s, %s", kModelFamily, model.description);
       const int roll = model.rollMm;
-      snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll, kLongestPageMm);
+      snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll,
+               kLongestPageMm);
       snprintf(app.sizes[1], sizeof app.sizes[1], "om_%dmm-roll_%dx297mm", roll, roll);
       // CUPS sends custom sizes in whole points, 57 mm as 56.79 mm: a millimetre less is taken.
       snprintf(app.sizes[2], sizeof app.sizes[2], "roll_min_%dx%dmm", kMinCustomWidthMm - 1,

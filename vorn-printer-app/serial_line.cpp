@@ -30,9 +30,7 @@ bool SetSpeed(const std::string& value, termios& line) {
   return false;
 }
 
-void SetBits(termios& line, tcflag_t size) {
-  line.c_cflag = (line.c_cflag & ~CSIZE) | size;
-}
+void SetBits(termios& line, tcflag_t size) { line.c_cflag = (line.c_cflag & ~CSIZE) | size; }
 
 // The same effects, in the same order, as CUPS's serial backend gives them.
 bool SetOption(const std::string& name, const std::string& value, termios& line) {

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kAnswerMilliseconds = 2000;  // a printer on a line answers in a few
+constexpr int kAnswerMilliseconds = 2000;            // a printer on a line answers in a few
 constexpr auto kBusyFor = std::chrono::seconds(10);  // another connection's query or job
 
 // The line's file descriptor, as the device's data.
@@ -59,7 +59,8 @@ bool SplitUri(const char* uri, std::string& path, std::string& options) {
 int OpenTerminal(pappl_device_t* device, const std::string& path) {
   char real[PATH_MAX];
   if (realpath(path.c_str(), real) == nullptr) {
-    papplDeviceError(device, "Unable to open serial port \"%s\": %s", path.c_str(), strerror(errno));
+    papplDeviceError(device, "Unable to open serial port \"%s\": %s", path.c_str(),
+                     strerror(errno));
     return -1;
   }
   struct stat info {};
@@ -69,7 +70,8 @@ int OpenTerminal(pappl_device_t* device, const std::string& path) {
   }
   const int fd = open(real, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    papplDeviceError(device, "Unable to open serial port \"%s\": %s", path.c_str(), strerror(errno));
+    papplDeviceError(device, "Unable to open serial port \"%s\": %s", path.c_str(),
+                     strerror(errno));
     return -1;
   }
   if (!isatty(fd)) {
@@ -103,7 +105,8 @@ bool OpenSerial(pappl_device_t* device, const char* uri, const char*) {
   if (!TakeLine(fd)) {
     papplDeviceError(device, "Serial port \"%s\" is busy.", path.c_str());
   } else if (tcgetattr(fd, &line) != 0) {
-    papplDeviceError(device, "Unable to read serial port \"%s\": %s", path.c_str(), strerror(errno));
+    papplDeviceError(device, "Unable to read serial port \"%s\": %s", path.c_str(),
+                     strerror(errno));
   } else if (!SetSerialLine(options.c_str(), line, error, sizeof error)) {
     papplDeviceError(device, "%s", error);
   } else if (tcsetattr(fd, TCSANOW, &line) != 0) {

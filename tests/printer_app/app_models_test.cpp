@@ -10,9 +10,10 @@ class AppModels : public PrinterApp {
  protected:
   static void AddPrinter(const std::string& name, const std::string& driver) {
     const std::string port = ReadFile(dir_ / "printer/port");
-    const Command create = Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                               "-d name=" + name + " -d driver=" + driver +
-                                   " -d device=socket://127.0.0.1:" + port.substr(0, port.find('\n')));
+    const Command create =
+        Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+            "-d name=" + name + " -d driver=" + driver +
+                " -d device=socket://127.0.0.1:" + port.substr(0, port.find('\n')));
     ASSERT_EQ(create.status, 0) << create.output;
   }
 
@@ -50,15 +51,25 @@ TEST_F(AppModels, EachDriverPrintsOnItsHead) {
   }
 }
 
-// What an administrator picks from: each model by its roll and resolution, in words.
+// What an administrator picks from: each model by its roll and resolution, in words; with a device
+// ID, the driver that auto-add would choose. (PAPPL leaks the system that the subcommand makes.)
 TEST(AppDrivers, ListNamesEachModelInWords) {
-  const Command drivers = Shell(BIN_DIR "/vorn-printer-app drivers");
-  EXPECT_EQ(drivers.status, 0) << drivers.output;
-  for (const char* line :
-       {"vorn_58mm \"Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\"",
-        "vorn_80mm \"Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\"",
-        "vorn_80mm_180dpi \"Vorn Thermal Receipt Printer, 80 mm roll, 180 dpi\""})
-    EXPECT_NE(drivers.output.find(line), std::string::npos) << line << "\n" << drivers.output;
+  const fs::path spool = MakeTempDir("vorn-drivers");
+  const std::string drivers = "ASAN_OPTIONS=detect_leaks=0 " BIN_DIR
+                              "/vorn-printer-app drivers -o spool-directory=" +
+                              Quote(spool);
+  const Command all = Shell(drivers);
+  EXPECT_EQ(all.status, 0) << all.output;
+  const std::string narrow = "vorn_58mm \"Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\"";
+  for (const std::string& line :
+       {narrow, std::string("vorn_80mm \"Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\""),
+        std::string("vorn_80mm_180dpi \"Vorn Thermal Receipt Printer, 80 mm roll, 180 dpi\"")})
+    EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
+  const Command chosen =
+      Shell(drivers + " -o device-id=" + Quote("MFG:Acme;CMD:ESC/POS;MDL:POS-58;"));
+  EXPECT_EQ(chosen.output.rfind(narrow, 0), 0u) << chosen.output;
+  EXPECT_EQ(chosen.output.find("vorn_80mm"), std::string::npos) << chosen.output;
+  fs::remove_all(spool);
 }
 
 // The driver that PAPPL's auto-add asks for: the one of the model in the device ID, none for a
@@ -88,7 +99,8 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
     const std::string attributes =
         Ipp(std::string("/ipp/print/") + c.name, "get-printer-attributes.test").output;
     EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
-                              "Printer, " + std::string(c.model) + "\n"),
+                              "Printer, " +
+                              std::string(c.model) + "\n"),
               std::string::npos)
         << c.name << attributes;
   }

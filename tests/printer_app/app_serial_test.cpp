@@ -47,7 +47,8 @@ class SerialPrinter : public PrinterApp {
     WaitUntil(
         [&] {
           bytes = ReadFile(line_ / "line.bin").substr(seenBytes_);
-          for (size_t at; (at = bytes.find("\x10\x04\x04")) != std::string::npos;) bytes.erase(at, 3);
+          for (size_t at; (at = bytes.find("\x10\x04\x04")) != std::string::npos;)
+            bytes.erase(at, 3);
           size_t cuts = 0;
           for (size_t at = 0; (at = bytes.find(kCut, at)) != std::string::npos; at++) cuts++;
           return cuts >= count;
@@ -74,11 +75,11 @@ TEST_F(SerialPrinter, TextAndRasterJobsGoDownTheLine) {
                 .status,
             0);
   EXPECT_EQ(ToHex(LineBytesAfterCuts(1)), ToHex(kPrologue + "Serial 7.00\n" + kCut));
-  ASSERT_EQ(Ipp("/ipp/print/serial", "print-job.test",
-                "-f " + Quote(WritePwgRaster(dir_ / "serial.pwg")) +
-                    " -d filetype=image/pwg-raster")
-                .status,
-            0);
+  ASSERT_EQ(
+      Ipp("/ipp/print/serial", "print-job.test",
+          "-f " + Quote(WritePwgRaster(dir_ / "serial.pwg")) + " -d filetype=image/pwg-raster")
+          .status,
+      0);
   const std::string line = LineBytesAfterCuts(2);
   const std::string second = line.substr(line.find(kCut) + kCut.size());
   ASSERT_EQ(second.rfind(kPrologue, 0), 0u) << ToHex(second);
@@ -90,8 +91,8 @@ TEST_F(SerialPrinter, TextAndRasterJobsGoDownTheLine) {
 
 // The printer's answers come back over the line: out, low, and loaded again.
 TEST_F(SerialPrinter, PaperStateIsReadOverTheLine) {
-  for (const auto& [paper, reason] : {std::pair{"out", "media-empty"}, std::pair{"low", "media-low"},
-                                      std::pair{"ok", "= none"}}) {
+  for (const auto& [paper, reason] : {std::pair{"out", "media-empty"},
+                                      std::pair{"low", "media-low"}, std::pair{"ok", "= none"}}) {
     SetLinePaper(paper);
     EXPECT_TRUE(WaitUntil([&] { return LineReasons().find(reason) != std::string::npos; }, kGuard))
         << paper << ": " << LineReasons();

@@ -35,6 +35,13 @@ inline std::filesystem::path MakeTempDir(const char* name) {
   return mkdtemp(pattern.data());
 }
 
+// The paper state that the fake printers answer with, FOLDER/paper: "ok", "low", "out" or "silent",
+// replaced whole so that a printer never reads half of it.
+inline void WritePaperState(const std::filesystem::path& folder, const std::string& state) {
+  std::ofstream(folder / "paper.part") << state << "\n";
+  std::filesystem::rename(folder / "paper.part", folder / "paper");
+}
+
 // cupstestppd on the PPD of a tree that the driver was installed into, with its filters there.
 inline Command TestInstalledPpd(const std::filesystem::path& root) {
   const std::filesystem::path models = root / std::filesystem::path(MODEL_DIR).relative_path();

@@ -124,6 +124,24 @@ class Scheduler : public testing::Test {
     return job.rfind(kPaperQuery, 0) == 0 ? job.substr(kPaperQuery.size()) : job;
   }
 
+  // Starts a fake printer program on `folder`: true once it has written the file `ready` there.
+  static bool StartFakePrinter(const char* program, const fs::path& folder, const char* ready,
+                               pid_t& pid) {
+    fs::create_directories(folder);
+    WritePaperState(folder, "ok");
+    pid = fork();
+    if (pid == 0) {
+      execl(program, program, folder.c_str(), nullptr);
+      _exit(127);
+    }
+    return WaitUntil([&] { return fs::exists(folder / ready); });
+  }
+
+  static void StopFakePrinter(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+
   static inline fs::path dir_;
 };
 
@@ -510,14 +528,7 @@ class PaperQueue : public Scheduler {
  protected:
   void SetUp() override {
     printer_ = dir_ / "paper-printer";
-    fs::create_directories(printer_);
-    SetPaper("ok");
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(FAKE_PRINTER, FAKE_PRINTER, printer_.c_str(), nullptr);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(printer_ / "port"); }));
+    ASSERT_TRUE(StartFakePrinter(FAKE_PRINTER, printer_, "port", pid_));
     const std::string port = ReadFile(printer_ / "port");
     const Command add = Shell("lpadmin -p paper -E -v socket://127.0.0.1:" +
                               port.substr(0, port.find('\n')) + " -m vorn/vorn.ppd");
@@ -525,13 +536,9 @@ class PaperQueue : public Scheduler {
   }
   void TearDown() override {
     Shell("lpadmin -x paper");
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    StopFakePrinter(pid_);
   }
-  void SetPaper(const std::string& state) {
-    std::ofstream(printer_ / "paper.part") << state << "\n";
-    fs::rename(printer_ / "paper.part", printer_ / "paper");
-  }
+  void SetPaper(const std::string& state) { WritePaperState(printer_, state); }
   static std::string Reasons() {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -611,14 +618,7 @@ class SerialQueue : public Scheduler {
  protected:
   void SetUp() override {
     line_ = dir_ / "serial-line";
-    fs::create_directories(line_);
-    SetPaper("ok");
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(FAKE_SERIAL_PRINTER, FAKE_SERIAL_PRINTER, line_.c_str(), nullptr);
-      _exit(127);
-    }
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(line_ / "device"); }));
+    ASSERT_TRUE(StartFakePrinter(FAKE_SERIAL_PRINTER, line_, "device", pid_));
     const std::string device = ReadFile(line_ / "device");
     const Command add = Shell("lpadmin -p serial -E -v serial:" + device.substr(0, device.find('\n')) +
                               "?baud=115200+bits=8+parity=none+flow=none -m vorn/vorn.ppd");
@@ -626,13 +626,9 @@ class SerialQueue : public Scheduler {
   }
   void TearDown() override {
     Shell("lpadmin -x serial");
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    StopFakePrinter(pid_);
   }
-  void SetPaper(const std::string& state) {
-    std::ofstream(line_ / "paper.part") << state << "\n";
-    fs::rename(line_ / "paper.part", line_ / "paper");
-  }
+  void SetPaper(const std::string& state) { WritePaperState(line_, state); }
   fs::path line_;
   pid_t pid_ = -1;
 };

@@ -111,10 +111,7 @@ class PrinterApp : public testing::Test {
     fs::remove("/run/" + program_ + ".sock", gone);  // PAPPL leaves its socket behind
   }
 
-  static void SetPaper(const std::string& state) {
-    std::ofstream(dir_ / "printer/paper.part") << state << "\n";
-    fs::rename(dir_ / "printer/paper.part", dir_ / "printer/paper");
-  }
+  static void SetPaper(const std::string& state) { WritePaperState(dir_ / "printer", state); }
 
   static std::string Uri(const std::string& path) {
     return "ipp://localhost:" + std::to_string(port_) + path;
@@ -178,8 +175,8 @@ class PrinterApp : public testing::Test {
     return bytes;
   }
 
-  static std::string Reasons() {
-    const std::string out = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
+  static std::string Reasons(const std::string& printer = "receipt") {
+    const std::string out = Ipp("/ipp/print/" + printer, "get-printer-attributes.test").output;
     const size_t at = out.find("printer-state-reasons (");
     return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
   }

@@ -36,10 +36,7 @@ class SerialPrinter : public PrinterApp {
     if (none) seenBytes_ = 0;
   }
 
-  static void SetLinePaper(const std::string& state) {
-    std::ofstream(line_ / "paper.part") << state << "\n";
-    fs::rename(line_ / "paper.part", line_ / "paper");
-  }
+  static void SetLinePaper(const std::string& state) { WritePaperState(line_, state); }
 
   // Everything the line carried, once it holds `count` cuts; the paper queries left out.
   std::string LineBytesAfterCuts(size_t count) {
@@ -55,12 +52,6 @@ class SerialPrinter : public PrinterApp {
         },
         kGuard);
     return bytes;
-  }
-
-  static std::string LineReasons() {
-    const std::string out = Ipp("/ipp/print/serial", "get-printer-attributes.test").output;
-    const size_t at = out.find("printer-state-reasons (");
-    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
   }
 
   static inline fs::path line_;
@@ -94,8 +85,9 @@ TEST_F(SerialPrinter, PaperStateIsReadOverTheLine) {
   for (const auto& [paper, reason] : {std::pair{"out", "media-empty"},
                                       std::pair{"low", "media-low"}, std::pair{"ok", "= none"}}) {
     SetLinePaper(paper);
-    EXPECT_TRUE(WaitUntil([&] { return LineReasons().find(reason) != std::string::npos; }, kGuard))
-        << paper << ": " << LineReasons();
+    EXPECT_TRUE(
+        WaitUntil([&] { return Reasons("serial").find(reason) != std::string::npos; }, kGuard))
+        << paper << ": " << Reasons("serial");
   }
 }
 

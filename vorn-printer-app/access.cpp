@@ -15,10 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "page_descriptions.h"
 #include "print_job.h"
-
-// PAPPL 1.3's printer home page, which the guard wraps: exported by libpappl, not declared.
-extern "C" void _papplPrinterWebHome(pappl_client_t* client, pappl_printer_t* printer);
 
 namespace {
 
@@ -228,40 +226,11 @@ void SetRequestString(ipp_t* request, ipp_tag_t group, ipp_tag_t tag, const char
   ippAddString(request, group, tag, name, nullptr, value);
 }
 
-// The PDF or PostScript format of a document, named or found by its first bytes as PAPPL finds
-// them, or nullptr: PAPPL 1.3 takes such a job and then aborts it.
-const char* PageDescriptionFormat(pappl_client_t* client, ipp_t* request) {
-  const char* format =
-      ippGetString(ippFindAttribute(request, "document-format", IPP_TAG_ZERO), 0, nullptr);
-  if (format != nullptr && strcmp(format, "application/octet-stream") != 0)
-    return strcmp(format, "application/pdf") == 0 || strcmp(format, "application/postscript") == 0
-               ? format
-               : nullptr;
-  char start[4] = {};
-  const int got = httpPeek(papplClientGetHTTP(client), start, sizeof start);
-  if (got >= 4 && memcmp(start, "%PDF", 4) == 0) return "application/pdf";
-  if (got >= 2 && memcmp(start, "%!", 2) == 0) return "application/postscript";
-  return nullptr;
-}
-
-// PAPPL 1.3 looks for document-format-supported where it is not, and so refuses no format. The
-// format moved out of the operation group is refused at once, as PAPPL means to refuse it:
-// Print-Job answers client-error-attributes-or-values-not-supported, document-format in
-// unsupported-attributes.
-void RefusePageDescriptions(pappl_client_t* client, ipp_t* request) {
-  const ipp_op_t operation = papplClientGetOperation(client);
-  if (operation != IPP_OP_PRINT_JOB && operation != IPP_OP_VALIDATE_JOB) return;
-  const char* format = PageDescriptionFormat(client, request);
-  if (format == nullptr) return;
-  const std::string named = format;  // the value goes with the attribute
-  SetRequestString(request, IPP_TAG_JOB, IPP_TAG_MIMETYPE, "document-format", named.c_str());
-}
-
 // A request that anyone may make, adjusted to who makes it.
 void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
   ipp_t* request = papplClientGetRequest(client);
   if (request == nullptr) return;
-  RefusePageDescriptions(client, request);
+  RefusePageDescriptionJob(client, request);
   if (admin) return;
   switch (papplClientGetOperation(client)) {
     case IPP_OP_PRINT_JOB:
@@ -315,12 +284,6 @@ http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, vo
   return HTTP_STATUS_CONTINUE;
 }
 
-bool PrinterHome(pappl_client_t* client, void* printer) {
-  if (papplClientHTMLAuthorize(client))
-    _papplPrinterWebHome(client, static_cast<pappl_printer_t*>(printer));
-  return true;
-}
-
 }  // namespace
 
 void SetUpAccess(pappl_system_t* system, const AccessRules& given) {
@@ -334,12 +297,4 @@ void ProtectLocalSocket(pappl_system_t* system, const char* path) {
     chmod(path, 0660);
   else
     chmod(path, 0600);
-}
-
-// Called before PAPPL registers the printer's pages, which then keeps the first of each path.
-void GuardPrinterHome(pappl_printer_t* printer, void*) {
-  char path[256];
-  papplPrinterGetPath(printer, "", path, sizeof path);
-  papplSystemAddResourceCallback(papplPrinterGetSystem(printer), path, "text/html", PrinterHome,
-                                 printer);
 }

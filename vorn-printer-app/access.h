@@ -19,7 +19,3 @@ void SetUpAccess(pappl_system_t* system, const AccessRules& rules);
 // The local socket that the subcommands use is PAPPL's way in without any check: only its owner
 // and the admin group may connect to it.
 void ProtectLocalSocket(pappl_system_t* system, const char* path);
-
-// The printer's home page acts on its forms (test page, pause, identify) and lists every job
-// without asking who is there: an administrator's page, like the others. PAPPL's create callback.
-void GuardPrinterHome(pappl_printer_t* printer, void* data);

@@ -1,10 +1,11 @@
-// The command line around PAPPL's own subcommands: what PAPPL 1.3 gets wrong is done here.
+// The command line around PAPPL's own subcommands: what PAPPL 1.3 gets wrong is done here, in the
+// files of pappl13/.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The arguments with `-n COPIES` said as `-o copies=COPIES`, which PAPPL 1.3 files but never sends.
+// The arguments with `-n COPIES` said as `-o copies=COPIES` (pappl13/copies_flag.cpp).
 std::vector<std::string> WithCopiesOption(int argc, char* argv[]);
 // The exit status of a subcommand run here (delete, status, a submit refused), or -1 for PAPPL's.
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words);

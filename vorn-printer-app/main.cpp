@@ -14,9 +14,11 @@
 #include "device_schemes.h"
 #include "drivers.h"
 #include "job_order.h"
+#include "quick_stop.h"
 #include "paper_status.h"
 #include "print_job.h"
-#include "server_state.h"
+#include "printer_home.h"
+#include "requeue_on_load.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "code_page_text.h"
 #include "head_fit.h"
 #include "job_settings.h"
+#include "page_descriptions.h"
 #include "paper_status.h"
 #include "printer_commands.h"
 #include "raster_encoder.h"
@@ -232,8 +233,8 @@ const char* TypeDocument(const unsigned char* header, size_t length, void*) {
     default:
       break;
   }
-  if (length >= 2 && header[0] == '%' && (header[1] == '!' || header[1] == 'P'))
-    return nullptr;  // PostScript or PDF, which PAPPL names and the app refuses
+  if (PageDescriptionFormat(header, length) != nullptr)
+    return nullptr;  // PAPPL names it, and the app refuses it
   for (size_t i = 0; i < length; i++)
     if (header[i] < 0x20 && header[i] != '\n' && header[i] != '\r' && header[i] != '\t' &&
         header[i] != '\f')

@@ -1,7 +1,10 @@
-// One job at a time per printer, oldest first. PAPPL 1.3 starts the newest pending job (its active
-// jobs are sorted newest first), and can start one job on two threads: a job thread marks its job
-// processing only once it runs, and a job submitted meanwhile starts the same job again; both
-// print it and finish it, the second while the next job prints.
+// PAPPL 1.3.1 starts the newest pending job first (its active jobs are sorted newest first), and
+// can start one job on two threads: a job thread marks its job processing only once it runs, and a
+// job submitted meanwhile starts the same job again; both print it and finish it, the second while
+// the next job prints.
+// Seen: jobs from ten clients at once printed newest first, some twice (app_safety_test,
+// TenClientsAtOncePrintEveryJobOnceAndInOrder).
+// Fixed in: no release up to 1.4.11 (job-process.c still starts the job it is handed).
 //
 // The app defines PAPPL's job thread entry itself (libpappl takes its address from the GOT, so the
 // executable's definition wins): a thread prints the oldest pending job, or ends at once while

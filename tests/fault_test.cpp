@@ -14,7 +14,6 @@ namespace {
 
 constexpr long kWriteSyscall = 1;
 constexpr long kOpenatSyscall = 257;
-const std::string kCut("\x1dVB\0", 4);
 
 TEST(Faults, ClosedPrinterStreamStillEndsTheJob) {
   const FilterResult run =

@@ -214,16 +214,6 @@ void TempPath::WriteGzip(const std::string& bytes) const {
 
 void TempPath::MakeFifo() const { mkfifo(path_.c_str(), 0600); }
 
-std::string ToHex(const std::string& bytes) {
-  std::string hex;
-  char byte[4];
-  for (unsigned char c : bytes) {
-    snprintf(byte, sizeof byte, hex.empty() ? "%02X" : " %02X", c);
-    hex += byte;
-  }
-  return hex;
-}
-
 PrinterBackChannel::PrinterBackChannel() {
   int fds[2];
   if (pipe(fds) == 0) read = fds[0], write = fds[1];

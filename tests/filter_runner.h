@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures.h"
+
 enum class BackChannel { Closed, DevNull, Pipe };
 
 struct FilterCall {
@@ -100,4 +102,3 @@ class TempPath {
   std::string dir_, path_;
 };
 
-std::string ToHex(const std::string& bytes);

@@ -44,7 +44,7 @@ TEST_P(EachFilter, PathCannotInjectSchedulerLines) {
 }
 
 TEST_P(EachFilter, CutsOnlyWhenAskedAndNeverWhenTold) {
-  const std::string reset = "1B 40", cut = " 1D 56 42 00";
+  const std::string reset = "1B 40", cut = " " + kCutHex;
   const struct {
     const char* options;
     std::string printer;

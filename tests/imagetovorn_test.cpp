@@ -8,7 +8,6 @@
 
 namespace {
 
-const std::string kCut("\x1dVB\0", 4);
 
 std::string FramedPng(int width, int height) {
   TempPath file;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string kCut = " 1D 56 42 00";
+const std::string kSpacedCut = " " + kCutHex;
 
 // The built PPD with its darkness and cut defaults replaced.
 std::string PpdWithDefaults(const std::string& darkness, const std::string& cut) {
@@ -36,13 +36,13 @@ TEST(JobOptions, ClientFilledValuesNeverSteerTheJob) {
     std::string printer;
   } cases[] = {
       {R"(Cut=CutMedia document-name-supplied=noCutMedia\ cupsDarkness=Light\ order.txt)",
-       "1B 40" + kCut},
+       "1B 40" + kSpacedCut},
       {"job-originating-host-name=CutMedia", "1B 40"},
       {"document-name-supplied='cupsDarkness=High CutMedia.txt'", "1B 40"},
       {"document-name-supplied=\"cupsDarkness=High\\\" CutMedia.txt\"", "1B 40"},
       {"document-name-supplied=cupsDarkness=High cupsDarkness=Light", "1B 40 12 23 04"},
       {R"(document-name-supplied=a\ b job-originating-host-name=noCutMedia CutMedia)",
-       "1B 40" + kCut},
+       "1B 40" + kSpacedCut},
       {"my-document-name-supplied=cupsDarkness=High", "1B 40 12 23 1F"},
       {"document-name-supplied=", "1B 40"},
   };
@@ -55,11 +55,11 @@ TEST(JobOptions, QueueDefaultsApplyWhereTheJobIsSilent) {
     const char *darkness, *cut, *options;
     std::string printer;
   } cases[] = {
-      {"Standard", "CutMedia", "", "1B 40 12 23 08" + kCut},
+      {"Standard", "CutMedia", "", "1B 40 12 23 08" + kSpacedCut},
       {"Dark", "noCutMedia", "", "1B 40 12 23 10"},
-      {"Dark", "noCutMedia", "Cut=CutMedia", "1B 40 12 23 10" + kCut},
+      {"Dark", "noCutMedia", "Cut=CutMedia", "1B 40 12 23 10" + kSpacedCut},
       {"High", "CutMedia", "cupsDarkness=Light Cut=noCutMedia", "1B 40 12 23 04"},
-      {"VeryLight", "CutMedia", "media=80x297mm", "1B 40 12 23 00" + kCut},
+      {"VeryLight", "CutMedia", "media=80x297mm", "1B 40 12 23 00" + kSpacedCut},
       {"Light", "noCutMedia", "document-name-supplied=cupsDarkness=High\\ CutMedia",
        "1B 40 12 23 04"},
   };
@@ -133,14 +133,14 @@ TEST(JobOptions, QueueDefaultsOfTheReceiptChoicesYieldToTheJob) {
 
 // An empty code page word is "as sent".
 TEST(JobOptions, EmptyCodePageIsAsSent) {
-  EXPECT_EQ(ToHex(PrintWith("texttovorn", "CodePage= Cut=CutMedia", "").printer), "1B 40" + kCut);
+  EXPECT_EQ(ToHex(PrintWith("texttovorn", "CodePage= Cut=CutMedia", "").printer), "1B 40" + kSpacedCut);
 }
 
 TEST(JobOptions, WithoutAReadablePpdOnlyTheJobCounts) {
   for (const char* ppd : {"", "/nonexistent/queue.ppd", "/etc/passwd"}) {
     EXPECT_EQ(ToHex(PrintWith("texttovorn", "", ppd).printer), "1B 40") << ppd;
     EXPECT_EQ(ToHex(PrintWith("texttovorn", "cupsDarkness=Dark CutMedia", ppd).printer),
-              "1B 40 12 23 10" + kCut)
+              "1B 40 12 23 10" + kSpacedCut)
         << ppd;
   }
 }
@@ -154,7 +154,7 @@ TEST(JobOptions, MaintenanceJobsTakeOnlyTheirOwnOptions) {
   EXPECT_EQ(ToHex(RunFilterOn("#CUPS-COMMAND\nClean\n", call).printer), "1B 40 1B 40");
   call.options = "cupsDarkness=Light CutMedia";
   EXPECT_EQ(ToHex(RunFilterOn("#CUPS-COMMAND\nClean\n", call).printer),
-            "1B 40 12 23 04 1B 40" + kCut);
+            "1B 40 12 23 04 1B 40" + kSpacedCut);
 }
 
 }  // namespace

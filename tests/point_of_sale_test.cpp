@@ -11,7 +11,6 @@
 namespace {
 
 constexpr long kReadSyscall = 0;
-const std::string kCut("\x1dVB\0", 4);
 const std::string kPin2("\x1bp\0\x19\xfa", 5);
 const std::string kPin5("\x1bp\x01\x19\xfa", 5);
 

@@ -16,7 +16,6 @@ namespace {
 
 constexpr long kReadSyscall = 0;
 const std::string kPrologue = "\x1b@";
-const std::string kCut("\x1dVB\0", 4);
 const std::string kGap = "\x1bJ\x18";  // 3 mm between pages
 const std::string kCompleted = "INFO: Printing Completed!\n";
 

@@ -1,11 +1,21 @@
-// Shell commands and files for the tests that drive system tools (cupsd, lp, cpack, lintian).
+// Shell commands, files and the programs a test starts (the fake printers among them), for the tests
+// that drive system tools (cupsd, lp, cpack, lintian, ipptool).
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
+
+#include "filter_runner.h"
 
 struct Command {
   std::string output;  // standard output and standard error together
@@ -40,6 +50,41 @@ inline std::filesystem::path MakeTempDir(const char* name) {
 inline void WritePaperState(const std::filesystem::path& folder, const std::string& state) {
   std::ofstream(folder / "paper.part") << state << "\n";
   std::filesystem::rename(folder / "paper.part", folder / "paper");
+}
+
+// A program of the test's own, its output and errors appended to `log`.
+inline pid_t Spawn(const std::vector<std::string>& words, const std::filesystem::path& log) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(out, 1);
+    dup2(out, 2);
+    std::vector<char*> argv;
+    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+inline void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  if (!WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10))) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+// A fake printer program (fake-network-printer, fake-serial-printer) on `folder`, with the paper
+// "ok" and its output in FOLDER.log: true once it has written the file `ready` there.
+inline bool StartFakePrinter(const std::string& program, const std::filesystem::path& folder,
+                             const char* ready, pid_t& pid) {
+  std::filesystem::create_directories(folder);
+  WritePaperState(folder, "ok");
+  pid = Spawn({program, folder}, folder.string() + ".log");
+  return WaitUntil([&] { return std::filesystem::exists(folder / ready); });
 }
 
 // cupstestppd on the PPD of a tree that the driver was installed into, with its filters there.

@@ -11,7 +11,6 @@ namespace {
 
 constexpr long kReadSyscall = 0;
 constexpr long kWriteSyscall = 1;
-const std::string kCut("\x1dVB\0", 4);
 
 FilterResult PrintText(const std::string& bytes, const std::string& options = "") {
   return RunFilterOn(bytes, {.program = "texttovorn", .options = options});

@@ -124,31 +124,13 @@ class Scheduler : public testing::Test {
     return job.rfind(kPaperQuery, 0) == 0 ? job.substr(kPaperQuery.size()) : job;
   }
 
-  // Starts a fake printer program on `folder`: true once it has written the file `ready` there.
-  static bool StartFakePrinter(const char* program, const fs::path& folder, const char* ready,
-                               pid_t& pid) {
-    fs::create_directories(folder);
-    WritePaperState(folder, "ok");
-    pid = fork();
-    if (pid == 0) {
-      execl(program, program, folder.c_str(), nullptr);
-      _exit(127);
-    }
-    return WaitUntil([&] { return fs::exists(folder / ready); });
-  }
-
-  static void StopFakePrinter(pid_t pid) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-
   static inline fs::path dir_;
 };
 
 // What every raster job must look like: the prologue, whole bands of the 80 mm head, the cut.
 void ExpectWellFormedRaster(const std::string& job, const PrintedRaster& printed) {
   EXPECT_EQ(ToHex(job.substr(0, 5)), "1B 40 12 23 08");
-  EXPECT_EQ(ToHex(job.substr(job.size() >= 4 ? job.size() - 4 : 0)), "1D 56 42 00");
+  EXPECT_EQ(ToHex(job.substr(job.size() >= 4 ? job.size() - 4 : 0)), kCutHex);
   EXPECT_EQ(printed.error, "");
   EXPECT_EQ(printed.widthBytes, 72);
   EXPECT_GT(printed.bands, 0);
@@ -203,7 +185,6 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
   std::string everyByte;
   for (int i = 0; i < 256; i++) everyByte += static_cast<char>(i);
   const std::string text = "Flat white  7.00\nTOTAL       7.00\n";
-  const std::string cut = "\x1dVB" + std::string(1, '\0');
   const std::string query = "\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04";
   const fs::path gzipped = File("receipt.txt.gz", "");
   ASSERT_EQ(Shell("printf %s " + Quote(text) + " | gzip -c > " + Quote(gzipped)).status, 0);
@@ -217,39 +198,39 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
     std::string received;
   } cases[] = {
       {"text with darkness and cut", "receipt", "-o cupsDarkness=High -o Cut=CutMedia",
-       File("receipt.txt", text), kPaperQuery + "\x1b@\x12#\x1f" + text + cut},
-      {"text without options", "receipt", "", File("plain.txt", text), standard + text + cut},
-      {"gzip-compressed text", "receipt", "", gzipped, standard + text + cut},
+       File("receipt.txt", text), kPaperQuery + "\x1b@\x12#\x1f" + text + kCut},
+      {"text without options", "receipt", "", File("plain.txt", text), standard + text + kCut},
+      {"gzip-compressed text", "receipt", "", gzipped, standard + text + kCut},
       {"binary stream as text", "receipt", "-o document-format=text/plain",
-       File("stream.bin", everyByte), standard + everyByte + cut},
+       File("stream.bin", everyByte), standard + everyByte + kCut},
       {"raw bypasses the driver", "receipt", "-o raw", File("raw.txt", text), text},
       // a maintenance job takes none of the queue's receipt defaults
       {"command file", "receipt", "-o document-format=application/vnd.cups-command",
        File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
        "\x1b@\x12T\x1b@" + query},
       {"server-side defaults", "defaults", "", File("defaults.txt", text),
-       kPaperQuery + "\x1b@\x12#\x1f" + text + cut},
+       kPaperQuery + "\x1b@\x12#\x1f" + text + kCut},
       {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
        File("override.txt", text), kPaperQuery + "\x1b@\x12#\x04" + text},
       {"a file name that names options", "receipt", "-o Cut=CutMedia",
-       File("noCutMedia cupsDarkness=Light order.txt", text), standard + text + cut},
+       File("noCutMedia cupsDarkness=Light order.txt", text), standard + text + kCut},
       {"queue default set with lpadmin -o", "dark", "", File("dark.txt", text),
-       kPaperQuery + "\x1b@\x12#\x10" + text + cut},
+       kPaperQuery + "\x1b@\x12#\x10" + text + kCut},
       {"two copies, each cut off", "receipt", "-n 2", File("copies.txt", text),
-       standard + text + cut + text + cut},
+       standard + text + kCut + text + kCut},
       {"the cash drawer after printing", "receipt", "-o CashDrawer=CashDrawerAfter",
-       File("drawer.txt", text), standard + text + std::string("\x1bp\0\x19\xfa", 5) + cut},
+       File("drawer.txt", text), standard + text + std::string("\x1bp\0\x19\xfa", 5) + kCut},
       // CUPS refuses an empty document; a lone ESC @ prints nothing.
       {"the drawer opened without printing", "receipt",
        "-o document-format=text/plain -o CashDrawer=CashDrawerAfter -o Cut=noCutMedia",
        File("open-drawer", "\x1b@"), standard + "\x1b@" + std::string("\x1bp\0\x19\xfa", 5)},
       {"a UTF-8 receipt in PC858", "receipt", "-o CodePage=PC858",
        File("euro.txt", "Caf\xc3\xa9 cr\xc3\xa8me  3,50 \xe2\x82\xac\n"),
-       standard + "\x1bt\x13" + "Caf\x82 cr\x8ame  3,50 \xd5\n" + cut},
+       standard + "\x1bt\x13" + "Caf\x82 cr\x8ame  3,50 \xd5\n" + kCut},
       {"ESC @ first: raw, whatever the name", "receipt", "", File("escpos.txt", "\x1b@" + text),
        "\x1b@" + text},
       {"ESC @ first, sent as text", "receipt", "-o document-format=text/plain",
-       File("escpos2.txt", "\x1b@" + text), standard + "\x1b@" + text + cut},
+       File("escpos2.txt", "\x1b@" + text), standard + "\x1b@" + text + kCut},
   };
   for (const auto& c : cases) {
     const int id = Print(c.queue, c.options, c.file);
@@ -290,8 +271,7 @@ TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
             Quote(File("cupsfilter.txt", "Total 7.00\n")) + " > " + Quote(out) + ")");
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("INFO: Printing Completed!"), std::string::npos) << run.output;
-  const std::string cut("\x1dVB\0", 4);
-  EXPECT_EQ(ToHex(ReadFile(out)), ToHex("\x1b@\x12#\x1fTotal 7.00\n" + cut + "Total 7.00\n" + cut));
+  EXPECT_EQ(ToHex(ReadFile(out)), ToHex("\x1b@\x12#\x1fTotal 7.00\n" + kCut + "Total 7.00\n" + kCut));
 }
 
 TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
@@ -536,7 +516,7 @@ class PaperQueue : public Scheduler {
   }
   void TearDown() override {
     Shell("lpadmin -x paper");
-    StopFakePrinter(pid_);
+    Stop(pid_);
   }
   void SetPaper(const std::string& state) { WritePaperState(printer_, state); }
   static std::string Reasons() {
@@ -626,7 +606,7 @@ class SerialQueue : public Scheduler {
   }
   void TearDown() override {
     Shell("lpadmin -x serial");
-    StopFakePrinter(pid_);
+    Stop(pid_);
   }
   void SetPaper(const std::string& state) { WritePaperState(line_, state); }
   fs::path line_;
@@ -636,15 +616,14 @@ class SerialQueue : public Scheduler {
 TEST_F(SerialQueue, ReceiptsGoDownTheLineAndThePaperStateComesBack) {
   const int text = Print("serial", "", File("serial.txt", "SERIAL 7.00\n"));
   ASSERT_EQ(AwaitEnd(text), IPP_JSTATE_COMPLETED) << JobLog(text);
-  const std::string cut("\x1dVB\0", 4);
   EXPECT_EQ(ToHex(ReadFile(line_ / "line.bin")),
-            ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + cut));
+            ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + kCut));
   SetPaper("low");
   const int pdf = Print("serial", "", SOURCE_DIR "/examples/receipt.pdf");
   ASSERT_EQ(AwaitEnd(pdf), IPP_JSTATE_COMPLETED) << JobLog(pdf);
   EXPECT_TRUE(AwaitLog(pdf, "media-low")) << JobLog(pdf);
   const std::string line = ReadFile(line_ / "line.bin");
-  const std::string second = line.substr(line.find(cut) + cut.size());
+  const std::string second = line.substr(line.find(kCut) + kCut.size());
   ASSERT_EQ(second.rfind(kPaperQuery, 0), 0u) << ToHex(second.substr(0, 16));
   const PrintedRaster printed = DecodePrintedRaster(second.substr(kPaperQuery.size()));
   ExpectWellFormedRaster(second.substr(kPaperQuery.size()), printed);

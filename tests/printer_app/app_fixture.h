@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -26,33 +27,9 @@
 
 namespace fs = std::filesystem;
 inline constexpr auto kGuard = std::chrono::seconds(30);
-inline const std::string kCut("\x1dVB\0", 4);
 inline const std::string kPrologue =
     "\x1b@\x12#\x08";  // the app's default darkness: the filters' Standard
 
-inline pid_t Spawn(const std::vector<std::string>& words, const fs::path& log) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    dup2(out, 1);
-    dup2(out, 2);
-    std::vector<char*> argv;
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-inline void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  if (!WaitUntil([&] { return waitpid(pid, nullptr, WNOHANG) == pid; }, std::chrono::seconds(10))) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-  }
-}
 
 inline int FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -66,15 +43,19 @@ inline int FreePort() {
   return ntohs(address.sin_port);
 }
 
+// The first job id in ipptool's output, 0 for none.
+inline int JobId(const std::string& output) {
+  const size_t at = output.find("job-id (integer) = ");
+  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
+}
+
 class PrinterApp : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = MakeTempDir("vorn-app");
-    fs::create_directories(dir_ / "printer");
     fs::create_directories(dir_ / "spool");
-    SetPaper("ok");
-    printer_ = Spawn({BIN_DIR "/fake-network-printer", dir_ / "printer"}, dir_ / "printer.log");
-    ASSERT_TRUE(WaitUntil([] { return fs::exists(dir_ / "printer/port"); })) << "no fake printer";
+    ASSERT_TRUE(StartFakePrinter(BIN_DIR "/fake-network-printer", dir_ / "printer", "port", printer_))
+        << "no fake printer";
     const std::string printerPort = ReadFile(dir_ / "printer/port");
     port_ = FreePort();
     // PAPPL names its local socket (/run/NAME.sock, as root) after the program: a name of the
@@ -129,9 +110,9 @@ class PrinterApp : public testing::Test {
                       "/tests/printer_app/print-receipt.test") {
     const Command run = Ipp("/ipp/print/receipt", attributes.empty() ? "print-job.test" : test,
                             "-f " + Quote(file) + " -d filetype=" + format + " " + attributes);
-    const size_t at = run.output.find("job-id (integer) = ");
-    EXPECT_NE(at, std::string::npos) << run.output;
-    return at == std::string::npos ? 0 : atoi(run.output.c_str() + at + 19);
+    const int id = JobId(run.output);
+    EXPECT_NE(id, 0) << run.output;
+    return id;
   }
 
   // PAPPL accepts a job that it may abort later: the job's own final state counts.
@@ -225,26 +206,39 @@ struct EverywhereQueue {
   }
 };
 
-// PWG raster pages written with libcups, white but for black rows from `barFrom` to `barTo`.
-inline fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
-                         unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
+// PWG raster pages of `media` written with libcups, a page for each height; `fill` makes each line
+// (the page's index, the row, the line of the header's bytes per line).
+inline fs::path WritePwgLines(
+    const fs::path& path, const char* media, const std::string& type, int dpi,
+    const std::vector<unsigned>& heights,
+    const std::function<void(size_t page, unsigned y, std::string& line)>& fill) {
   cups_page_header2_t header;
   cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
                           nullptr);
-  header.cupsHeight = height;
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
   std::string line;
-  for (int page = 0; page < pages; page++) {
+  for (size_t page = 0; page < heights.size(); page++) {
+    header.cupsHeight = heights[page];
     cupsRasterWriteHeader2(raster, &header);
     for (unsigned y = 0; y < header.cupsHeight; y++) {
-      line.assign(header.cupsBytesPerLine, y >= barFrom && y < barTo ? '\0' : '\xff');
+      line.assign(header.cupsBytesPerLine, '\xff');
+      fill(page, y, line);
       cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
     }
   }
   cupsRasterClose(raster);
   close(fd);
   return path;
+}
+
+// PWG raster pages, white but for black rows from `barFrom` to `barTo`.
+inline fs::path WritePwg(const fs::path& path, const char* media, const std::string& type, int dpi,
+                         unsigned height, int pages = 1, unsigned barFrom = 0, unsigned barTo = 0) {
+  return WritePwgLines(path, media, type, dpi, std::vector<unsigned>(pages, height),
+                       [&](size_t, unsigned y, std::string& line) {
+                         if (y >= barFrom && y < barTo) line.assign(line.size(), '\0');
+                       });
 }
 
 // 8-bit grey pages of the 80 mm roll, 100 rows with a black bar of 20.

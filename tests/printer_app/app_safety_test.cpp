@@ -14,12 +14,6 @@ std::string AsNobody(const std::string& command) {
 
 std::string HeldJobTest() { return SOURCE_DIR "/tests/printer_app/print-held.test"; }
 
-// The first job id in ipptool's output, 0 for none.
-int JobId(const std::string& output) {
-  const size_t at = output.find("job-id (integer) = ");
-  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
-}
-
 TEST_F(PrinterApp, AnotherLocalUserCannotAdminister) {
   const std::string system = Quote(Uri("/ipp/system"));
   EXPECT_NE(AsNobody("ipptool -tv -d id=1 " + system +

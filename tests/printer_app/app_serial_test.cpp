@@ -13,10 +13,8 @@ class SerialPrinter : public PrinterApp {
   static void SetUpTestSuite() {
     PrinterApp::SetUpTestSuite();
     line_ = dir_ / "line";
-    fs::create_directories(line_);
-    SetLinePaper("ok");
-    fake_ = Spawn({BIN_DIR "/fake-serial-printer", line_}, dir_ / "line.log");
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(line_ / "device"); })) << "no fake line";
+    ASSERT_TRUE(StartFakePrinter(BIN_DIR "/fake-serial-printer", line_, "device", fake_))
+        << "no fake line";
     const std::string device = ReadFile(line_ / "device");
     const Command create =
         Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",

@@ -4,12 +4,6 @@
 
 namespace {
 
-// The first job id in ipptool's output, 0 for none.
-int JobId(const std::string& output) {
-  const size_t at = output.find("job-id (integer) = ");
-  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
-}
-
 // The command line, as an administrator on this machine uses it over the local socket.
 class CommandLine : public PrinterApp {
  protected:

@@ -39,23 +39,12 @@ std::string FilterRaster(const std::vector<std::vector<std::string>>& pages) {
 
 // The same pages as the PWG raster a client sends the app: the 80 mm page, white at the sides.
 fs::path AppRaster(const fs::path& path, const std::vector<std::vector<std::string>>& pages) {
-  cups_page_header2_t header;
-  cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_80mm-roll_80x3000mm"), "sgray_8", 203, 203,
-                          "one-sided", nullptr);
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
-  for (const auto& rows : pages) {
-    header.cupsHeight = rows.size();
-    cupsRasterWriteHeader2(raster, &header);
-    for (const std::string& row : rows) {
-      std::string line(header.cupsBytesPerLine, '\xff');
-      line.replace(kPwgLeft, row.size(), row);
-      cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
-    }
-  }
-  cupsRasterClose(raster);
-  close(fd);
-  return path;
+  std::vector<unsigned> heights;
+  for (const auto& rows : pages) heights.push_back(static_cast<unsigned>(rows.size()));
+  return WritePwgLines(path, "om_80mm-roll_80x3000mm", "sgray_8", 203, heights,
+                       [&](size_t page, unsigned y, std::string& line) {
+                         line.replace(kPwgLeft, pages[page][y].size(), pages[page][y]);
+                       });
 }
 
 struct AppChoices {
@@ -135,10 +124,9 @@ TEST_F(PrinterApp, EveryCopyIsCutOff) {
   const PrintedRaster printed = DecodePrintedRaster(job);
   EXPECT_EQ(printed.cuts, 3);
   EXPECT_EQ(printed.bands, 3);
-  const std::string cut("\x1dVB\0", 4);
-  const size_t first = job.find(cut);
+  const size_t first = job.find(kCut);
   ASSERT_NE(first, std::string::npos);
-  const std::string copy = job.substr(kPrologue.size(), first + cut.size() - kPrologue.size());
+  const std::string copy = job.substr(kPrologue.size(), first + kCut.size() - kPrologue.size());
   EXPECT_EQ(job, kPrologue + copy + copy + copy);
 }
 

@@ -6,27 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "filter_runner.h"
-#include "raster_stream.h"
+#include "captured_sink.h"
+#include "fixtures.h"
 
 namespace {
-
-struct Captured {
-  std::string bytes;
-  std::vector<size_t> flushedAt;  // how many bytes had been written at each flush
-};
-
-PrinterSink CaptureTo(Captured& captured) {
-  return {[](void* context, const unsigned char* bytes, size_t length) {
-            static_cast<Captured*>(context)->bytes.append(reinterpret_cast<const char*>(bytes),
-                                                          length);
-          },
-          [](void* context) {
-            auto* c = static_cast<Captured*>(context);
-            c->flushedAt.push_back(c->bytes.size());
-          },
-          &captured};
-}
 
 // One page of rows through the encoder; "" stands for a blank row.
 std::string EncodePage(const std::vector<std::string>& rows, bool shortBands = false,

@@ -5,18 +5,13 @@
 
 #include <string>
 
+#include "captured_sink.h"
 #include "code_page_text.h"
-#include "filter_runner.h"
+#include "fixtures.h"
 #include "head_row.h"
 #include "receipt_job.h"
 
 namespace {
-
-void Append(void* context, const unsigned char* bytes, size_t length) {
-  static_cast<std::string*>(context)->append(reinterpret_cast<const char*>(bytes), length);
-}
-
-PrinterSink Capture(std::string& into) { return {Append, [](void*) {}, &into}; }
 
 // A row one dot narrower than the head starts at its first dot: the spare dot is the last.
 TEST(ReceiptJob, OddNarrowerRowLeavesTheSpareDotAtTheRight) {
@@ -49,7 +44,7 @@ TEST(ReceiptJob, DitherThresholds) {
 
 // Begin, a copy, the next copy, a page break, End: the printer bytes for each set of choices.
 TEST(ReceiptJob, StepsAroundTheContent) {
-  const std::string reset = "1B 40", cut = " 1D 56 42 00", gap = " 1B 4A 18";
+  const std::string reset = "1B 40", cut = " " + kCutHex, gap = " 1B 4A 18";
   const std::string pin2 = " 1B 70 00 19 FA", pin5 = " 1B 70 01 19 FA";
   ReceiptSettings plain;
   ReceiptSettings dark = plain;
@@ -82,26 +77,26 @@ TEST(ReceiptJob, StepsAroundTheContent) {
       {"180 dpi", coarse, false, false, reset + cut + " 1B 4A 15" + cut},
   };
   for (const auto& c : cases) {
-    std::string out;
-    const PrinterSink sink = Capture(out);
+    Captured out;
+    const PrinterSink sink = CaptureTo(out);
     BeginReceipt(sink, c.settings);
     BetweenCopies(sink, c.settings);
     BetweenPages(sink, c.settings);
     EndReceipt(sink, c.settings, c.canceled, c.failed);
-    EXPECT_EQ(ToHex(out), c.bytes) << c.name;
+    EXPECT_EQ(ToHex(out.bytes), c.bytes) << c.name;
   }
 }
 
 // En dash and ellipsis share their first two UTF-8 bytes; each keeps its own WPC1252 byte, also
 // when the other came just before.
 TEST(ReceiptJob, CharactersThatShareTheirFirstBytesConvertApart) {
-  std::string out;
+  Captured out;
   static CodePageText text;
-  ASSERT_TRUE(StartCodePageText(text, CodePageForKeyword("wpc1252"), Capture(out)));
+  ASSERT_TRUE(StartCodePageText(text, CodePageForKeyword("wpc1252"), CaptureTo(out)));
   for (unsigned char byte : std::string("\xe2\x80\x93\xe2\x80\xa6\xe2\x80\x93")) ConvertTextByte(text, byte);
   FinishCodePageText(text);
   EndCodePageText(text);
-  EXPECT_EQ(ToHex(out), "96 85 96");
+  EXPECT_EQ(ToHex(out.bytes), "96 85 96");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct Filter {
   const char* completedMessage;  // nullptr: an uncancelled job ends silently
   bool printsReceipt;  // a receipt: its content runs once per copy, each one cut off, and the
                        // cash drawer opens before or after it when asked
+  bool opensDrawer = true;  // false: a receipt that is no sale (a test page) keeps the till shut
 };
 
 // The whole job, from the argument check to the exit status; what a filter's main returns.

@@ -90,10 +90,11 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt);
   if (options == nullptr) return 1;
   ReceiptSettings settings = SettingsFromOptions(options);
+  if (!filter.opensDrawer || !filter.printsReceipt)
+    settings.drawerBefore = settings.drawerAfter = false;
   if (filter.printsReceipt) {
     settings.copies = CopiesFrom(argv[kCopiesArg]);
   } else {
-    settings.drawerBefore = settings.drawerAfter = false;
     settings.waitsForPaper = false;  // its own status commands ask when asked to
   }
   if (!Setup(settings)) {

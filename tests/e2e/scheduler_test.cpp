@@ -502,6 +502,80 @@ TEST_F(Scheduler, EachModelPrintsOnItsHead) {
   }
 }
 
+// The text lines of a printer stream, its raster bands and commands stepped over: what the printer
+// writes in its own font, a line for each line feed.
+std::vector<std::string> TextLines(const std::string& stream) {
+  std::vector<std::string> lines(1);
+  for (size_t at = 0; at < stream.size();) {
+    const auto byte = static_cast<unsigned char>(stream[at]);
+    if (stream.compare(at, 3, "\x1dv0") == 0 && stream.size() - at >= 8) {
+      const auto* size = reinterpret_cast<const unsigned char*>(stream.data() + at + 4);
+      at += 8 + static_cast<size_t>(size[0] | size[1] << 8) * (size[2] | size[3] << 8);
+    } else if (stream.compare(at, 2, "\x1b@") == 0) {
+      at += 2;
+    } else if (stream.compare(at, 2, "\x1dV") == 0) {
+      at += 4;
+    } else if (byte == 0x1b || byte == 0x1d || byte == 0x12 || byte == 0x10) {
+      at += 3;
+    } else {
+      if (byte == '\n') lines.emplace_back();
+      else lines.back() += static_cast<char>(byte);
+      at++;
+    }
+  }
+  return lines;
+}
+
+// CUPS's test page, as the web interface's Print Test Page and `lp` send it: the queue's own test
+// receipt, at most 150 mm, every line within the head, with the model, its resolution, the
+// darkness, a grey ramp and a row of the head's full width.
+TEST_F(Scheduler, TestPageIsAShortReceiptOnEachModel) {
+  for (const ModelCase& model : kModelCases) {
+    const std::string queue = std::string("test-") + model.driver;
+    const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
+                              " -m vorn/" + model.ppd + " -o cupsDarkness=Dark");
+    ASSERT_EQ(add.status, 0) << add.output;
+    const std::string job = PrintToEnd(queue, "", "/usr/share/cups/data/testprint");
+    const PrintedRaster printed = DecodePrintedRaster(job);
+    EXPECT_EQ(printed.error, "") << queue;
+    EXPECT_EQ(printed.widthBytes, model.headDots / 8) << queue;
+    EXPECT_EQ(printed.cuts, 1) << queue;
+    EXPECT_EQ(ToHex(job.substr(0, 5)), "1B 40 12 23 10") << queue;  // the queue's darkness
+    const std::vector<std::string> lines = TextLines(job);
+    std::string text;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), model.headDots / 12) << queue << ": " << line;
+      text += line + " ";
+    }
+    const std::string dpi = std::to_string(model.dpi) + " dpi";
+    for (const std::string& shown :
+         {std::string("Vorn Thermal Receipt Printer, ") + std::to_string(model.rollMm) + " mm roll, " + dpi,
+          "Resolution: " + dpi, "Head: " + std::to_string(model.headDots) + " dots",
+          std::string("Darkness: Dark (16 of 31)"), "Printer: " + queue})
+      EXPECT_NE(text.find(shown), std::string::npos) << queue << ": " << shown << "\n" << text;
+    // The head's full width: a row with every dot; the ramp: ink growing from left to right.
+    int fullRows = 0, rampRows = 0;
+    for (const std::string& row : printed.rows) {
+      if (row.size() != static_cast<size_t>(model.headDots / 8)) continue;
+      fullRows += row.find_first_not_of('\xff') == std::string::npos;
+      int left = 0, right = 0;
+      for (int x = 0; x < model.headDots / 4; x++) {
+        left += Dot(row, x);
+        right += Dot(row, model.headDots - 1 - x);
+      }
+      rampRows += left < model.headDots / 32 && right > model.headDots / 5;
+    }
+    EXPECT_GE(fullRows, 2) << queue;
+    EXPECT_GE(rampRows, 32) << queue;
+    // Font A's lines at the printer's default spacing, 1/6 inch, the title's twice as tall.
+    const double lineDots = model.dpi / 6.0;
+    const double length =
+        (static_cast<double>(printed.rows.size()) + (lines.size() + 1) * lineDots) * 25.4 / model.dpi;
+    EXPECT_LE(length, 150) << queue;
+    EXPECT_GT(length, 40) << queue;
+  }
+}
+
 // A network printer that answers the paper sensor's question from a state the test sets, on a
 // socket:// queue: CUPS's socket backend carries its answers back to the filter.
 class PaperQueue : public Scheduler {

@@ -70,13 +70,14 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
   EXPECT_EQ(
       FilesUnder(Root(driver_)),
       (std::set<std::string>{
-          "usr/lib/cups/filter/commandtovorn", "usr/lib/cups/filter/imagetovorn",
+          "usr/lib/cups/filter/bannertovorn", "usr/lib/cups/filter/commandtovorn",
+          "usr/lib/cups/filter/imagetovorn",
           "usr/lib/cups/filter/pdftovorn", "usr/lib/cups/filter/rastertovorn",
           "usr/lib/cups/filter/texttovorn", "usr/share/cups/model/vorn/vorn.ppd",
           "usr/share/cups/model/vorn/vorn-58mm.ppd", "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd",
           "usr/share/doc/printer-driver-vorn/changelog.gz",
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
-          "usr/share/man/man8/imagetovorn.8.gz", "usr/share/man/man8/pdftovorn.8.gz",
+          "usr/share/man/man8/bannertovorn.8.gz", "usr/share/man/man8/imagetovorn.8.gz", "usr/share/man/man8/pdftovorn.8.gz",
           "usr/share/man/man8/rastertovorn.8.gz", "usr/share/man/man8/texttovorn.8.gz"}));
 #ifdef WITH_PRINTER_APP
   EXPECT_EQ(
@@ -91,8 +92,20 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
 #endif
 }
 
+// The model folder holds the printer descriptions alone: no folder of the build comes along.
+TEST_F(Package, ModelFolderHoldsOnlyThePpds) {
+  std::set<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(Root(driver_) / "usr/share/cups/model"))
+    entries.insert(fs::relative(entry.path(), Root(driver_)).string() +
+                   (entry.is_directory() ? "/" : ""));
+  EXPECT_EQ(entries, (std::set<std::string>{"usr/share/cups/model/vorn/",
+                                            "usr/share/cups/model/vorn/vorn.ppd",
+                                            "usr/share/cups/model/vorn/vorn-58mm.ppd",
+                                            "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd"}));
+}
+
 TEST_F(Package, FiltersAreExecutableByEveryone) {
-  for (const char* filter : {"texttovorn", "commandtovorn", "rastertovorn"}) {
+  for (const char* filter : {"texttovorn", "commandtovorn", "rastertovorn", "bannertovorn"}) {
     struct stat info {};
     ASSERT_EQ(stat((Root(driver_) / "usr/lib/cups/filter" / filter).c_str(), &info), 0) << filter;
     EXPECT_EQ(info.st_mode & 07777, 0755u) << filter;

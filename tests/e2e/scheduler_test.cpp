@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "escpos_stream.h"
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "model_checks.h"
@@ -502,27 +504,24 @@ TEST_F(Scheduler, EachModelPrintsOnItsHead) {
   }
 }
 
-// The text lines of a printer stream, its raster bands and commands stepped over: what the printer
-// writes in its own font, a line for each line feed.
+// The text lines of a printer stream, as the stream reader finds them outside commands: what the
+// printer writes in its own font, a line for each line feed.
 std::vector<std::string> TextLines(const std::string& stream) {
   std::vector<std::string> lines(1);
-  for (size_t at = 0; at < stream.size();) {
-    const auto byte = static_cast<unsigned char>(stream[at]);
-    if (stream.compare(at, 3, "\x1dv0") == 0 && stream.size() - at >= 8) {
-      const auto* size = reinterpret_cast<const unsigned char*>(stream.data() + at + 4);
-      at += 8 + static_cast<size_t>(size[0] | size[1] << 8) * (size[2] | size[3] << 8);
-    } else if (stream.compare(at, 2, "\x1b@") == 0) {
-      at += 2;
-    } else if (stream.compare(at, 2, "\x1dV") == 0) {
-      at += 4;
-    } else if (byte == 0x1b || byte == 0x1d || byte == 0x12 || byte == 0x10) {
-      at += 3;
-    } else {
-      if (byte == '\n') lines.emplace_back();
-      else lines.back() += static_cast<char>(byte);
-      at++;
-    }
-  }
+  EscPosEvents events{&lines,
+                      [](void* context, const unsigned char* bytes, size_t length) {
+                        static_cast<std::vector<std::string>*>(context)->back().append(
+                            reinterpret_cast<const char*>(bytes), length);
+                      },
+                      [](void* context, const EscPosCommand& command) {
+                        if (command.info != nullptr && strcmp(command.info->name, "LF") == 0)
+                          static_cast<std::vector<std::string>*>(context)->emplace_back();
+                      },
+                      [](void*, const EscPosCommand&, const unsigned char*, size_t) {}};
+  static EscPosReader reader;
+  StartEscPosReader(reader);
+  ReadEscPos(reader, reinterpret_cast<const unsigned char*>(stream.data()), stream.size(), events);
+  EXPECT_TRUE(FinishEscPos(reader, events));
   return lines;
 }
 

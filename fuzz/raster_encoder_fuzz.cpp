@@ -1,6 +1,8 @@
 // Fuzz target: the raster encoder against its own output. Rows of pure black and white, 1-bit or
 // 8-bit, go through the head rows and the encoder; the bands and feeds, decoded back into rows,
-// must be the input's rows centred on the head, with the blank paper at both ends left out.
+// must be the input's rows centred on the head, with the blank paper at both ends left out, and
+// no band may spell a real-time command: a band differs from the rows meant only where they spell
+// one, by two dots at most for each.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "printed_raster.h"
 #include "printer_models.h"
 #include "raster_encoder.h"
+#include "real_time_bands.h"
 
 namespace {
 
@@ -81,7 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const PrintedRaster decoded = DecodePrintedRaster(printed);
   if (!decoded.error.empty()) Mismatch(decoded.error.c_str());
-  if (decoded.rows != model) Mismatch("rows differ from the input's");
+  if (decoded.rows.size() != model.size()) Mismatch("not as many rows as the input");
+  if (RealTimeSequencesInBands(decoded) != 0) Mismatch("a band spells a real-time command");
+  std::vector<bool> inBand(model.size());
+  for (const auto& [first, height] : decoded.bandRows) {
+    const std::vector<std::string> meant(model.begin() + first, model.begin() + first + height);
+    std::string data;
+    for (const std::string& row : meant) data += row;
+    const std::vector<std::string> got(decoded.rows.begin() + first,
+                                       decoded.rows.begin() + first + height);
+    if (DotsChanged(got, meant) > 2 * RealTimeSequencesIn(data, true))
+      Mismatch("a band differs from the input's rows beyond its real-time commands");
+    for (int row = first; row < first + height; row++) inBand[row] = true;
+  }
+  for (size_t row = 0; row < model.size(); row++)
+    if (!inBand[row] && decoded.rows[row] != model[row]) Mismatch("a fed row is not blank");
   if (decoded.tallestBand > (shortBands ? kShortBandRows : kLongBandRows))
     Mismatch("band too tall");
   return 0;

@@ -15,6 +15,30 @@ inline constexpr unsigned char kRasterBandCommand[] = {0x1D, 0x76, 0x30, 0x00}; 
 inline constexpr size_t kRasterBandHeaderSize = sizeof kRasterBandCommand + 4;   // + xL xH yL yH
 inline constexpr int kMaxFeedDots = 255;
 
+// The real-time commands: DLE, a second byte and n. Printers act on them wherever their bytes
+// stand, inside image data too.
+inline constexpr unsigned char kDle = 0x10;
+struct RealTimeCommand {
+  unsigned char second, firstN, lastN;
+};
+inline constexpr RealTimeCommand kRealTimeCommands[] = {
+    {0x04, 1, 4},  // DLE EOT n: status, n 1-4
+    {0x04, 7, 8},  // and 7, 8
+    {0x05, 0, 2},  // DLE ENQ n: recovery
+    {0x14, 1, 8},  // DLE DC4 fn: drawer pulse, power off, buzzer, buffer clear
+};
+
+// Whether the `left` bytes at `at` start a real-time command; two bytes when they start one that
+// a third could finish.
+inline bool StartsRealTimeCommand(const unsigned char* at, size_t left) {
+  if (left < 2 || at[0] != kDle) return false;
+  for (const RealTimeCommand& command : kRealTimeCommands)
+    if (at[1] == command.second &&
+        (left == 2 || (at[2] >= command.firstN && at[2] <= command.lastN)))
+      return true;
+  return false;
+}
+
 // Each command leaves in one write so that nothing can land inside it.
 inline void WriteCommand(const PrinterSink& sink, const unsigned char* bytes, size_t length) {
   sink.write(sink.context, bytes, length);

@@ -1,6 +1,7 @@
 // The raster encoder: bands, feeds and blank paper.
 #include "raster_encoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -11,10 +12,25 @@ bool IsBlank(const uint8_t* dots, int length) {
   return true;
 }
 
+// Where the band's dots spell a real-time command, the DLE's lone dot gets its right-hand
+// neighbour: 0x18 can neither start such a command nor finish one, so one pass leaves none, and
+// the picture differs by one dot. A band that ends in a command's first two bytes is taken to
+// spell it, since the printer reads on into whatever follows the band.
+void BreakRealTimeCommands(uint8_t* data, size_t length) {
+  const uint8_t* end = data + length;
+  for (uint8_t* at = data; at < end; at++) {
+    at = static_cast<uint8_t*>(memchr(at, kDle, end - at));
+    if (at == nullptr) return;
+    if (StartsRealTimeCommand(at, std::min<size_t>(end - at, 3))) *at |= 0x08;
+  }
+}
+
 // The header always says exactly how many rows follow it.
 void SendBand(RasterEncoder& encoder) {
   if (encoder.rows == 0) return;
   FillRasterBandHeader(encoder.band, encoder.rowBytes, encoder.rows);
+  BreakRealTimeCommands(encoder.band + kRasterBandHeaderSize,
+                        static_cast<size_t>(encoder.rows) * encoder.rowBytes);
   WriteCommand(encoder.sink, encoder.band,
                kRasterBandHeaderSize + static_cast<size_t>(encoder.rows) * encoder.rowBytes);
   encoder.sink.flush(encoder.sink.context);

@@ -1,6 +1,6 @@
 // Rows of head dots in, ESC/POS raster out to a sink: blank paper at the top and the end of a page
-// left out, blank runs inside it fed with ESC J, the rest in GS v 0 bands. Knows nothing of where
-// the rows come from.
+// left out, blank runs inside it fed with ESC J, the rest in GS v 0 bands, whose dots never spell a
+// real-time command. Knows nothing of where the rows come from.
 #pragma once
 
 #include <cstdint>

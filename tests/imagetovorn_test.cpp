@@ -5,6 +5,7 @@
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "model_checks.h"
+#include "real_time_bands.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ TEST(ImageFilter, DamagedImagesPrintNothing) {
   const FilterResult whole = PrintImage(jpg);
   EXPECT_EQ(whole.exitStatus, 0) << whole.messages;
   EXPECT_GT(InkExtentOf(DecodePrintedRaster(whole.printer)).rows(), 100);
+}
+
+// An image whose dots spell real-time commands prints without them, long bands and short.
+TEST(ImageFilter, NoBandSpellsARealTimeCommand) {
+  const std::vector<std::string> rows = RowsSpellingRealTimeCommands();
+  TempPath png;
+  WriteDotsPng(png.path(), rows);
+  for (const char* options : {"Cut=CutMedia", "Cut=CutMedia Bands=ShortBands"}) {
+    const FilterResult run = PrintImage(ReadFile(png.path()), options);
+    ASSERT_EQ(run.exitStatus, 0) << run.messages;
+    const PrintedRaster printed = DecodePrintedRaster(run.printer);
+    EXPECT_EQ(printed.rows.size(), rows.size()) << options;
+    EXPECT_EQ(RealTimeFault(printed, rows), "") << options;
+  }
 }
 
 }  // namespace

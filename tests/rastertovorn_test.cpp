@@ -10,6 +10,7 @@
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "raster_stream.h"
+#include "real_time_bands.h"
 #include "receipt_documents.h"
 
 namespace {
@@ -254,6 +255,7 @@ TEST(RasterFilter, PageWiderThanItsHeadIsFittedToIt) {
   RasterPage grey = bits;
   grey.bits = 8;
   grey.space = CUPS_CSPACE_W;
+  grey.space = CUPS_CSPACE_W;
   std::string greyEdges = Row(400, '\xff');
   greyEdges[0] = greyEdges[399] = '\0';
   grey.rows.assign(100, greyEdges);
@@ -386,6 +388,29 @@ TEST(RasterFilter, CopiesMadeByTheChainAreEachCutOff) {
   const FilterResult uncut =
       RunFilter({.program = "rastertovorn", .jobFile = stream.path(), .copies = "2"});
   EXPECT_EQ(ToHex(uncut.printer), ToHex(kPrologue + Band({kInk}) + kGap + Band({kInk})));
+}
+
+// A raster page whose dots spell real-time commands, within a row and across a row's end, prints
+// without them: 1-bit rows as they are, and 8-bit grey rows through the dither's pure black.
+TEST(RasterFilter, NoBandSpellsARealTimeCommand) {
+  const std::vector<std::string> rows = RowsSpellingRealTimeCommands();
+  RasterPage grey;
+  grey.bits = 8;
+  grey.space = CUPS_CSPACE_W;
+  grey.height = rows.size();
+  for (const std::string& row : rows) {
+    std::string levels(576, '\0');
+    for (size_t x = 0; x < levels.size(); x++)
+      if (!(row[x / 8] & (0x80 >> (x % 8)))) levels[x] = '\xff';
+    grey.rows.push_back(levels);
+  }
+  for (const RasterPage& page : {OneBitPage(rows), grey}) {
+    const FilterResult run = PrintRaster(RasterStream({page}), "Cut=CutMedia");
+    ASSERT_EQ(run.exitStatus, 0) << run.messages;
+    const PrintedRaster printed = DecodePrintedRaster(run.printer);
+    EXPECT_EQ(printed.rows.size(), rows.size()) << page.bits;
+    EXPECT_EQ(RealTimeFault(printed, rows), "") << page.bits;
+  }
 }
 
 }  // namespace

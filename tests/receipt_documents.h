@@ -58,6 +58,17 @@ inline void WriteGreyPng(const std::filesystem::path& path,
   fclose(file);
 }
 
+// A PNG a pixel to a dot of `rows` (1-bit rows, leftmost dot in the top bit): black where a dot is.
+inline void WriteDotsPng(const std::filesystem::path& path, const std::vector<std::string>& dots) {
+  std::vector<std::vector<png_byte>> rows;
+  for (const std::string& row : dots) {
+    rows.emplace_back(row.size() * 8, 255);
+    for (size_t x = 0; x < row.size() * 8; x++)
+      if (row[x / 8] & (0x80 >> (x % 8))) rows.back()[x] = 0;
+  }
+  WriteGreyPng(path, rows);
+}
+
 // A grey PNG `width` x `height` pixels: bars 416 pixels wide over rows 40-63 and the 24 rows that
 // end 40 before the last, the QR code (modules of `module` pixels) 100 rows above the lower bar.
 inline void WriteLongReceiptPng(const std::filesystem::path& path, int width, int height,

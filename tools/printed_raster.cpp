@@ -34,6 +34,7 @@ PrintedRaster DecodePrintedRaster(const std::string& stream) {
                        " bytes cut short";
         return raster;
       }
+      raster.bandRows.emplace_back(static_cast<int>(raster.rows.size()), height);
       for (int row = 0; row < height; row++)
         raster.rows.push_back(
             stream.substr(at + 8 + static_cast<size_t>(row) * widthBytes, widthBytes));

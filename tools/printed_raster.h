@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PrintedRaster {
@@ -11,6 +12,7 @@ struct PrintedRaster {
   std::vector<std::string> rows;  // each row's dots, leftmost in the top bit; "" for a fed row
   int bands = 0, feeds = 0, cuts = 0;
   int tallestBand = 0;
+  std::vector<std::pair<int, int>> bandRows;  // each band's first row in `rows`, and its height
   std::string error;  // set when a band's header promises more data than the stream holds
 };
 

@@ -8,6 +8,7 @@
 
 #include "captured_sink.h"
 #include "fixtures.h"
+#include "real_time_checks.h"
 
 namespace {
 
@@ -89,6 +90,72 @@ TEST(RasterEncoder, EachBandIsFlushedWhenItIsFull) {
   ASSERT_GE(captured.flushedAt.size(), 2u);
   EXPECT_EQ(captured.flushedAt[0], firstBand);
   EXPECT_EQ(captured.flushedAt[1], firstBand + 8 + 45 * 72);
+}
+
+// A row of the wide head, white but for `bytes` from byte `at` on.
+std::string RowWith(const std::string& bytes, size_t at) {
+  std::string row(72, '\0');
+  row.replace(at, bytes.size(), bytes);
+  return row;
+}
+
+// Each real-time command spelled within a row and across a row's end: the DLE's dot gets its
+// right-hand neighbour, and nothing else of the rows changes.
+TEST(RasterEncoder, NoBandSpellsARealTimeCommand) {
+  for (const std::string& sequence : RealTimeSequences()) {
+    std::string broken = sequence;
+    broken[0] = '\x18';
+    for (size_t split : {0, 1, 2}) {  // 0: within a row; else the bytes before a row's end
+      const auto spell = [&](const std::string& bytes) -> std::vector<std::string> {
+        if (split == 0) return {kInk, RowWith(bytes, 30), kInk};
+        std::string next = RowWith(bytes.substr(split), 0);
+        next[40] = '\x5a';  // never blank, so never fed: DLE ENQ 0 ends in a white byte
+        return {RowWith(bytes.substr(0, split), 72 - split), next};
+      };
+      const std::vector<std::string> rows = spell(sequence);
+      const std::string printer = EncodePage(rows);
+      EXPECT_EQ(ToHex(printer), ToHex(Band(spell(broken)))) << ToHex(sequence) << " " << split;
+      const std::string data = printer.substr(8);  // the one band's rows, after its header
+      std::string meant;
+      for (const std::string& row : rows) meant += row;
+      EXPECT_EQ(RealTimeSequencesIn(data, true), 0) << ToHex(sequence) << " " << split;
+      EXPECT_LE(DotsChanged({data}, {meant}), 2) << ToHex(sequence) << " " << split;
+    }
+  }
+}
+
+// Bytes that only look like a real-time command, and runs of them: only what a printer would act
+// on is broken, once.
+TEST(RasterEncoder, OnlyWhatSpellsARealTimeCommandChanges) {
+  const struct {
+    std::string row, printed;
+  } cases[] = {
+      {"\x10\x04\x00", "\x10\x04\x00"},  // DLE EOT 0, 5, 6, 9: no such status
+      {"\x10\x04\x05\x10\x04\x09", "\x10\x04\x05\x10\x04\x09"},
+      {"\x10\x05\x03\x10\x14\x00\x10\x14\x09", "\x10\x05\x03\x10\x14\x00\x10\x14\x09"},
+      {"\x10\x10\x10\x10", "\x10\x10\x10\x10"},
+      {"\x10\x10\x04\x01", "\x10\x18\x04\x01"},
+      {"\x10\x05\x10\x05\x00", "\x10\x05\x18\x05\x00"},
+      {"\x10\x04\x01\x10\x04\x01", "\x18\x04\x01\x18\x04\x01"},
+      {"\x10\x14\x01\x00\x01", "\x18\x14\x01\x00\x01"},  // the drawer pulse of the report
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ToHex(EncodePage({RowWith(c.row, 10)})), ToHex(Band({RowWith(c.printed, 10)})))
+        << ToHex(c.row);
+}
+
+// A band's header stands between two bands, so bytes split by it spell nothing; but a band that
+// ends in a command's first two bytes is broken, as the printer reads on into what follows it.
+TEST(RasterEncoder, BandEndsAndRealTimeCommands) {
+  const auto rows = [](const std::string& end, const std::string& start) {
+    return Join({Rows(23, kInk), {RowWith(end, 72 - end.size())}, {RowWith(start, 0)}});
+  };
+  const auto bands = [](const std::string& end, const std::string& start) {
+    return Band(Join({Rows(23, kInk), {RowWith(end, 72 - end.size())}})) +
+           Band({RowWith(start, 0)});
+  };
+  EXPECT_EQ(ToHex(EncodePage(rows("\x10", "\x04\x01"), true)), ToHex(bands("\x10", "\x04\x01")));
+  EXPECT_EQ(ToHex(EncodePage(rows("\x10\x04", "\x01"), true)), ToHex(bands("\x18\x04", "\x01")));
 }
 
 std::string BitsToHead(const std::string& row, int width, int headDots) {

@@ -3,6 +3,8 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "real_time_bands.h"
+#include "receipt_documents.h"
 
 namespace {
 
@@ -412,6 +414,39 @@ TEST_F(PrinterApp, CupsEverywhereQueuePrintsThroughTheApp) {
   EXPECT_TRUE(WaitUntil(
       [&] { return Shell(queue.server + "lpstat -o everywhere").output.empty(); }, kGuard))
       << Shell(queue.server + "lpstat -o everywhere").output;
+}
+
+// A PNG and a PWG raster page whose dots spell real-time commands, within a row and across a row's
+// end, print without them: the drawer of a client that may not open it stays shut.
+TEST_F(PrinterApp, NoBandSpellsARealTimeCommand) {
+  const std::vector<std::string> rows = RowsSpellingRealTimeCommands();
+  WriteDotsPng(dir_ / "real-time.png", rows);
+  // The 80 mm roll's full width, 639 dots, of which the head prints dots 31 to 606.
+  cups_page_header2_t header;
+  cupsRasterInitPWGHeader(&header, pwgMediaForPWG("om_80mm-roll_80x297mm"), "sgray_8", 203, 203,
+                          "one-sided", nullptr);
+  header.cupsHeight = rows.size();
+  const fs::path pwg = dir_ / "real-time.pwg";
+  const int fd = open(pwg.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  cupsRasterWriteHeader2(raster, &header);
+  for (const std::string& row : rows) {
+    std::string line(header.cupsBytesPerLine, '\xff');
+    for (int x = 0; x < 576; x++)
+      if (row[x / 8] & (0x80 >> (x % 8))) line[31 + x] = '\0';
+    cupsRasterWritePixels(raster, reinterpret_cast<unsigned char*>(line.data()), line.size());
+  }
+  cupsRasterClose(raster);
+  close(fd);
+  for (const auto& [file, format] : {std::pair{dir_ / "real-time.png", "image/png"},
+                                     std::pair{pwg, "image/pwg-raster"}}) {
+    const int id = PrintJob(file, format);
+    ASSERT_GT(id, 0) << format;
+    EXPECT_EQ(FinalState(id), "completed") << format;
+    const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+    EXPECT_EQ(printed.rows.size(), rows.size()) << format;
+    EXPECT_EQ(RealTimeFault(printed, rows), "") << format;
+  }
 }
 
 }  // namespace

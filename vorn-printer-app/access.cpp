@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "job_settings.h"
 #include "page_descriptions.h"
 #include "print_job.h"
 
@@ -231,13 +232,18 @@ void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
   ipp_t* request = papplClientGetRequest(client);
   if (request == nullptr) return;
   RefusePageDescriptionJob(client, request);
+  RemoveAll(request, kCashDrawerRefused);  // the rules' mark, whoever sent it
   if (admin) return;
   switch (papplClientGetOperation(client)) {
     case IPP_OP_PRINT_JOB:
     case IPP_OP_CREATE_JOB:
     case IPP_OP_VALIDATE_JOB:
-      if (!MayOpenDrawer(client, person, admin))
+    case IPP_OP_SEND_DOCUMENT:
+    case IPP_OP_SEND_URI:
+      if (!MayOpenDrawer(client, person, admin)) {
         SetRequestString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, kCashDrawer, "none");
+        ippAddBoolean(request, IPP_TAG_JOB, kCashDrawerRefused, 1);
+      }
       break;
     case IPP_OP_GET_JOBS: {
       // Only the client's own jobs; one that nobody knows owns none.

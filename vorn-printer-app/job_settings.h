@@ -8,6 +8,9 @@
 
 inline constexpr char kReceiptCut[] = "receipt-cut";          // job (default), page, none
 inline constexpr char kCashDrawer[] = "cash-drawer";          // none (default), before, after
+// Set on a job by the access rules, never by a client: its client may not open the drawer, so the
+// drawer commands in its own bytes are left out too.
+inline constexpr char kCashDrawerRefused[] = "cash-drawer-refused";
 inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default), pin-5
 inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
 inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short

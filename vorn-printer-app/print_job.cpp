@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "device_sink.h"
-#include "code_page_text.h"
 #include "head_fit.h"
 #include "job_settings.h"
+#include "job_stream.h"
 #include "page_descriptions.h"
 #include "paper_status.h"
 #include "printer_commands.h"
@@ -65,43 +65,86 @@ void End(pappl_job_t* job, const PrinterSink& sink, const ReceiptSettings& setti
   printing--;
 }
 
+// The rules for the job's own bytes: a client that may not open the drawer loses the job's drawer
+// commands; text converted to a code table gets the table again after each reset in it.
+JobStreamRules RulesFor(pappl_job_t* job, const ReceiptSettings& settings, bool isText) {
+  JobStreamRules rules;
+  rules.dropDrawer = ippGetBoolean(papplJobGetAttribute(job, kCashDrawerRefused), 0) != 0;
+  rules.codePage = isText ? settings.codePage : nullptr;
+  return rules;
+}
+
+// The job file once, through `stream` when there is one, else as it is. False when the file cannot
+// be read; `whole` says whether the stream ended between two commands.
+bool SendJobFile(pappl_job_t* job, JobStream* stream, const PrinterSink& sink, bool& whole) {
+  cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
+  if (file == nullptr) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file \"%s\": %s",
+                papplJobGetFilename(job), strerror(errno));
+    return false;
+  }
+  unsigned char buffer[65536];
+  ssize_t got;
+  while (!papplJobIsCanceled(job) &&
+         (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0) {
+    if (stream != nullptr)
+      PassJobBytes(*stream, buffer, static_cast<size_t>(got));
+    else
+      WriteCommand(sink, buffer, static_cast<size_t>(got));
+  }
+  cupsFileClose(file);
+  whole = stream == nullptr || FinishJobCopy(*stream);
+  return true;
+}
+
+// Read through once before anything is printed: a job whose drawer commands are left out is
+// refused when it ends inside a command, which the printer would complete with the driver's
+// bytes, or spells a drawer pulse inside other commands, which the printer acts on there too.
+bool KeepsDrawerShut(pappl_job_t* job, JobStream& stream) {
+  static constexpr PrinterSink kDiscard{[](void*, const unsigned char*, size_t) {},
+                                        [](void*) {}, nullptr};
+  StartJobStream(stream, {.dropDrawer = true}, kDiscard);
+  bool whole = false;
+  const bool read = SendJobFile(job, &stream, kDiscard, whole);
+  EndJobStream(stream);
+  if (read && !papplJobIsCanceled(job) && !JobStreamKeepsDrawerShut(stream, whole)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+                "The job ends inside a command or holds a drawer pulse inside another command, "
+                "and its client may not open the cash drawer: nothing was printed.");
+    return false;
+  }
+  return read;
+}
+
 // The job file's bytes once per copy, each copy cut off when the cut is asked for; text (not an
 // ESC/POS stream, as a raw job is not in the filters) in the chosen code table.
 bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                 bool isText) {
   const PrinterSink sink = DeviceSink(device);
   const ReceiptSettings settings = SettingsFor(job, options);
+  const JobStreamRules rules = RulesFor(job, settings, isText);
+  const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
+  auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
+  if (rules.dropDrawer && !KeepsDrawerShut(job, *stream)) return false;
   if (!AwaitPaperForJob(job, device)) return false;
-  Begin(sink, settings);
-  auto text = std::make_unique<CodePageText>();  // its output buffer: 4 KiB
-  const bool converts = isText && settings.codePage != nullptr &&
-                        StartCodePageText(*text, settings.codePage, sink);
-  if (isText && settings.codePage != nullptr && !converts)
+  if (filtered && !StartJobStream(*stream, rules, sink))
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
                 settings.codePage->word);
+  Begin(sink, settings);
   for (long copy = 0; copy < settings.copies && !papplJobIsCanceled(job); copy++) {
     if (copy > 0) BetweenCopies(sink, settings);
-    cups_file_t* file = cupsFileOpen(papplJobGetFilename(job), "r");
-    if (file == nullptr) {
-      papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file \"%s\": %s",
-                  papplJobGetFilename(job), strerror(errno));
+    bool whole;
+    if (!SendJobFile(job, stream.get(), sink, whole)) {
       printing--;
       return false;
     }
-    unsigned char buffer[65536];
-    ssize_t got;
-    while (!papplJobIsCanceled(job) &&
-           (got = cupsFileRead(file, reinterpret_cast<char*>(buffer), sizeof buffer)) > 0) {
-      if (!converts) {
-        WriteCommand(sink, buffer, static_cast<size_t>(got));
-        continue;
-      }
-      for (ssize_t i = 0; i < got; i++) ConvertTextByte(*text, buffer[i]);
-    }
-    if (converts) FinishCodePageText(*text);
-    cupsFileClose(file);
   }
-  if (converts) EndCodePageText(*text);
+  if (filtered) EndJobStream(*stream);
+  if (rules.dropDrawer && stream->droppedCommands > 0)
+    papplLogJob(job, PAPPL_LOGLEVEL_INFO,
+                "Left out %ld drawer or unknown commands of the job: its client may not open the "
+                "cash drawer.",
+                stream->droppedCommands);
   End(job, sink, settings);
   papplJobSetImpressionsCompleted(job, 1);
   return true;

@@ -61,6 +61,51 @@ TEST_F(PrinterApp, OnlyAdministratorsOpenTheDrawer) {
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 3.00\n" + kCut));
 }
 
+// A job's own drawer commands count as its cash-drawer attribute does: gone for a client that may
+// not open the drawer, whatever else the job holds, and kept for an administrator.
+TEST_F(PrinterApp, AJobsOwnDrawerCommandsNeedTheRightToOpenIt) {
+  const std::string pulse("\x10\x14\x01\x00\x05", 5);
+  // A 1-byte-wide image of 5 rows whose dots spell ESC p: data, not a command.
+  const std::string image = std::string("\x1dv0\x00\x01\x00\x05\x00", 8) + kPulse;
+  const std::string bold("\x1b" "E\x01", 3);
+  const struct {
+    const char* what;
+    bool asNobody;
+    std::string format, job, printed;  // printed: "" when the job must print nothing
+  } cases[] = {
+      {"text from another user", true, "text/plain", "thanks\n" + kPulse + "\n", "thanks\n\n"},
+      {"ESC/POS from another user", true, "application/octet-stream",
+       bold + image + pulse + "paid\n", bold + image + "paid\n"},
+      {"ESC/POS from an administrator", false, "application/octet-stream",
+       bold + image + pulse + "paid\n", bold + image + pulse + "paid\n"},
+      {"a pulse spelt inside an image", true, "application/octet-stream",
+       bold + std::string("\x1dv0\x00\x01\x00\x03\x00\x10\x14\x01", 11), ""},
+      {"a drawer command cut short at the end", true, "application/octet-stream",
+       bold + kPulse.substr(0, 3), ""},
+  };
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const auto& c : cases) {
+    const fs::path file = dir_ / "own-drawer.bin";
+    std::ofstream(file, std::ios::binary) << c.job;
+    fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
+    const std::string command = "ipptool -tv -f " + Quote(file) + " -d filetype=" + c.format +
+                                " -d cut=job -d drawer=none -d copies=1 " +
+                                Quote(Uri("/ipp/print/receipt")) +
+                                " " SOURCE_DIR "/tests/printer_app/print-receipt.test";
+    const std::string output = c.asNobody ? AsNobody(command) : Shell(command).output;
+    const int id = JobId(output);
+    ASSERT_GT(id, 0) << c.what << output;
+    EXPECT_EQ(FinalState(id), c.printed.empty() ? "aborted" : "completed") << c.what;
+    if (!c.printed.empty()) {
+      EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + c.printed + kCut)) << c.what;
+    }
+  }
+  // Nothing of the refused jobs reached the printer: the next receipt is the next connection.
+  std::ofstream(dir_ / "after.txt") << "NEXT\n";
+  EXPECT_EQ(FinalState(PrintJob(dir_ / "after.txt", "text/plain")), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT\n" + kCut));
+}
+
 TEST_F(PrinterApp, OtherPeoplesJobsAreNeitherShownNorCancelled) {
   std::ofstream(dir_ / "order.txt") << "ORDER 12\n";
   const Command held = Shell("ipptool -tv -f " + Quote(dir_ / "order.txt") + " " +

@@ -252,7 +252,7 @@ TEST_F(LanClients, AStrangerPrintsButOpensNoDrawer) {
                               "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
                                   printerPort.substr(0, printerPort.find('\n')));
   ASSERT_EQ(created.status, 0) << created.output << ReadFile(root_ / "app.out");
-  std::ofstream(dir_ / "lan.txt") << "LAN SALE\n";
+  std::ofstream(dir_ / "lan.txt") << "LAN SALE\n" << std::string("\x1bp\0\x19\xfa", 5);
   const Command print =
       Lan("", "/ipp/print/till", SOURCE_DIR "/tests/printer_app/print-receipt.test",
           "-f " + Quote(dir_ / "lan.txt") +

@@ -52,10 +52,11 @@ TEST(CashDrawer, PulseBeforeOrAfterPrintingButNeverAfterACancel) {
       {"CashDrawer=CashDrawerBefore DrawerPin=DrawerPin5", false, kPin5 + "BEFOREREST"},
       {"CashDrawer=CashDrawerAfter DrawerPin=DrawerPin2 CutMedia", false,
        "BEFOREREST" + kPin2 + kCut},
-      // The code page changes nothing about a cancel: the read under way completes, nothing after.
+      // The code page changes nothing about a cancel: the read under way (a block, here "REST")
+      // completes, nothing after.
       {"CodePage=PC858 CutMedia", true,
        "\x1bt\x13"
-       "BEFORER" +
+       "BEFOREREST" +
            kCut},
   };
   for (const auto& c : cases) {
@@ -160,8 +161,11 @@ TEST(CodePage, CommandsAndInvalidBytesPassAsSent) {
       {"an overlong form", "\xc0\xaf\xe0\x80\xaf", "\xc0\xaf\xe0\x80\xaf"},
       {"a surrogate", "\xed\xa0\x80", "\xed\xa0\x80"},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\xf4\x90\x80\x80"},
-      {"a raster byte pattern", std::string("\x1dv0\0\x01\0\x01\0\xc3\xa9", 10),
-       std::string("\x1dv0\0\x01\0\x01\0\x82", 9)},
+      {"an image's data that looks like UTF-8", std::string("\x1dv0\0\x01\0\x02\0\xc3\xa9", 10),
+       std::string("\x1dv0\0\x01\0\x02\0\xc3\xa9", 10)},
+      {"a barcode's data", std::string("\x1dkI\x02\xc3\xa9", 6), std::string("\x1dkI\x02\xc3\xa9", 6)},
+      {"every reset chooses the table again", "\x1b@Caf\xc3\xa9\x1b@\xc3\xa9",
+       "\x1b@\x1bt\x02" "Caf\x82\x1b@\x1bt\x02\x82"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ToHex(PrintText(c.text, "CodePage=PC850").printer),

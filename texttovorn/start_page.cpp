@@ -1,11 +1,12 @@
 // The text filter's content phase: the job's bytes to the printer, unchanged, or with UTF-8
-// characters in the printer's code table when the options name one.
+// characters in the printer's code table when the options name one (the table then chosen again
+// after every reset in the job).
 #include "start_page.h"
 
 #include <cstdio>
 
-#include "code_page_text.h"
 #include "frame.h"
+#include "job_stream.h"
 #include "printer_stream.h"
 #include "receipt_options.h"
 
@@ -16,27 +17,30 @@ void CopyAsSent(cups_file_t* file) {
   while (!Canceled && (c = cupsFileGetChar(file)) != -1) putchar_unlocked(c);
 }
 
-void CopyConverted(cups_file_t* file, CodePageText& text) {
-  int c;
-  while (!Canceled && (c = cupsFileGetChar(file)) != -1)
-    ConvertTextByte(text, static_cast<unsigned char>(c));
-  FinishCodePageText(text);
+// Text in the code table; the job's commands and their data pass as they are, and the table is
+// chosen again after each reset in the job.
+void CopyConverted(cups_file_t* file, JobStream& stream) {
+  static unsigned char block[65536];
+  ssize_t got;
+  while (!Canceled && (got = cupsFileRead(file, reinterpret_cast<char*>(block), sizeof block)) > 0)
+    PassJobBytes(stream, block, static_cast<size_t>(got));
+  FinishJobCopy(stream);
 }
 
 }  // namespace
 
 void StartPage(cups_file_t* file, const char* options) {
   const CodePage* page = CodePageFromOptions(options);
-  static CodePageText text;  // its output buffer: 4 KiB
-  if (page != nullptr && !StartCodePageText(text, page, kPrinterStream)) {
+  static JobStream stream;  // its buffers: 8 KiB
+  if (page != nullptr && !StartJobStream(stream, {.codePage = page}, kPrinterStream)) {
     fprintf(stderr, "ERROR: No conversion to code page %s, text sent as it is!\n", page->word);
     page = nullptr;
   }
   if (page == nullptr) {
     CopyAsSent(file);
   } else {
-    CopyConverted(file, text);
-    EndCodePageText(text);
+    CopyConverted(file, stream);
+    EndJobStream(stream);
   }
   fflush(stdout);
 }

@@ -60,7 +60,9 @@ struct AppChoices {
 
 TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
   const std::string text = "Flat white        2   7.00\nTOTAL                14.00\n";
-  const std::string utf8 = "Caf\xc3\xa9 cr\xc3\xa8me  3,50 \xe2\x82\xac\nTOTAL  3,50 \xe2\x82\xac\n";
+  // A POS library's stream resets the printer (ESC @) itself, mid-job: the code table must hold.
+  const std::string utf8 =
+      "Caf\xc3\xa9 cr\xc3\xa8me  3,50 \xe2\x82\xac\n\x1b@TOTAL  3,50 \xe2\x82\xac\n";
   const std::vector<std::vector<std::string>> onePage = {Page(300, 3)};
   const std::vector<std::vector<std::string>> twoPages = {Page(60, 5), Page(80, 7)};
   const struct {

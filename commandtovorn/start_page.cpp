@@ -58,7 +58,7 @@ void RunCommands(const char* line) {
 
 }  // namespace
 
-void StartPage(cups_file_t* file, const char*) {
+void StartPage(cups_file_t* file, const ReceiptSettings&) {
   char line[kLineSize];
   MakeBackChannelNonBlocking();
   while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line);

@@ -3,4 +3,6 @@
 
 #include <cups/file.h>
 
-void StartPage(cups_file_t* file, const char* options);
+#include "receipt_job.h"
+
+void StartPage(cups_file_t* file, const ReceiptSettings& settings);

@@ -13,8 +13,8 @@ extern volatile sig_atomic_t Canceled;
 
 struct Filter {
   const char* name;  // shown in the usage message
-  // The content phase; flushes the printer stream.
-  void (*StartPage)(cups_file_t* file, const char* options);
+  // The content phase, once per copy, with the job's settings; flushes the printer stream.
+  void (*StartPage)(cups_file_t* file, const ReceiptSettings& settings);
   const char* completedMessage;  // nullptr: an uncancelled job ends silently
   bool printsReceipt;  // a receipt: its content runs once per copy, each one cut off, and the
                        // cash drawer opens before or after it when asked

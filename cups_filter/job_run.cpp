@@ -9,6 +9,7 @@
 #include "frame.h"
 #include "job_options.h"
 #include "printer_stream.h"
+#include "receipt_copies.h"
 #include "receipt_options.h"
 
 namespace {
@@ -18,15 +19,17 @@ constexpr int kCopiesArg = 4;
 constexpr int kOptionsArg = 5;
 constexpr int kFileArg = 6;
 
+struct FileCopies {
+  const Filter* filter;
+  cups_file_t* file;
+  const ReceiptSettings* settings;
+};
 
-// Each copy is the whole file again, cut off from the next; a cancel ends the run between copies.
-void PrintCopies(const Filter& filter, cups_file_t* file, const ReceiptSettings& settings,
-                 const char* options) {
-  for (long copy = 1;; copy++) {
-    filter.StartPage(file, options);
-    if (copy >= settings.copies || Canceled || cupsFileRewind(file) != 0) return;
-    BetweenCopies(kPrinterStream, settings);
-  }
+// Each copy is the whole file again; a cancel ends the run between copies.
+bool PrintFileCopy(void* context, long copy) {
+  const auto* job = static_cast<const FileCopies*>(context);
+  job->filter->StartPage(job->file, *job->settings);
+  return !Canceled && (copy >= job->settings->copies || cupsFileRewind(job->file) == 0);
 }
 
 }  // namespace
@@ -102,7 +105,8 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
     free(options);
     return 0;
   }
-  PrintCopies(filter, file, settings, options);
+  FileCopies copies{&filter, file, &settings};
+  PrintReceiptCopies(kPrinterStream, settings, {&copies, PrintFileCopy});
   cupsFileClose(file);
   EndPage(settings, filter.completedMessage);
   free(options);

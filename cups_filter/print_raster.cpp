@@ -17,6 +17,7 @@
 #include "printer_stream.h"
 #include "queue_model.h"
 #include "raster_encoder.h"
+#include "receipt_copies.h"
 #include "receipt_options.h"
 
 namespace {
@@ -140,6 +141,41 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const Pri
   return end;
 }
 
+struct RasterPages {
+  cups_raster_t* raster;
+  cups_page_header2_t header;  // the next page's
+  const PrinterModel* model;
+  RasterEncoder* encoder;
+  int status;
+};
+
+// A page; true when a supported page follows. A receipt is a page, and cups-filters repeats each
+// page once per copy: with copies, each page is a copy.
+bool PrintRasterPage(void* context, long page) {
+  auto* job = static_cast<RasterPages*>(context);
+  uint8_t* line = static_cast<uint8_t*>(malloc(job->header.cupsBytesPerLine));
+  if (line == nullptr) {
+    fputs("ERROR: Out of memory!\n", stderr);
+    job->status = 1;
+    return false;
+  }
+  const PageEnd end = PrintPage(job->raster, job->header, job->model, *job->encoder, line);
+  free(line);
+  fprintf(stderr, "PAGE: %ld 1\n", page);
+  if (end == PageEnd::Truncated) {
+    fprintf(stderr, "ERROR: The raster data ends inside page %ld!\n", page);
+    job->status = 1;
+  }
+  if (end != PageEnd::Whole || Canceled || !cupsRasterReadHeader2(job->raster, &job->header))
+    return false;
+  if (!IsSupported(job->header)) {
+    ReportUnsupported(static_cast<int>(page + 1), job->header);
+    job->status = 1;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int PrintRaster(int fd, const char* options, long copies) {
@@ -167,34 +203,9 @@ int PrintRaster(int fd, const char* options, long copies) {
   // Static: its band buffer is 18 KiB, too much for the stack of a small system.
   static RasterEncoder encoder;
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
-  int status = 0;
-  for (int page = 1;; page++) {
-    uint8_t* line = static_cast<uint8_t*>(malloc(header.cupsBytesPerLine));
-    if (line == nullptr) {
-      fputs("ERROR: Out of memory!\n", stderr);
-      status = 1;
-      break;
-    }
-    const PageEnd end = PrintPage(raster, header, settings.model, encoder, line);
-    free(line);
-    fprintf(stderr, "PAGE: %d 1\n", page);
-    if (end == PageEnd::Truncated) {
-      fprintf(stderr, "ERROR: The raster data ends inside page %d!\n", page);
-      status = 1;
-    }
-    if (end != PageEnd::Whole || Canceled || !cupsRasterReadHeader2(raster, &header)) break;
-    if (!IsSupported(header)) {
-      ReportUnsupported(page + 1, header);
-      status = 1;
-      break;
-    }
-    // A receipt is a page, and cups-filters repeats each page once per copy: with copies, each
-    // page is a copy, cut off from the next when the job is cut.
-    if (settings.copies > 1 && settings.cut != Cut::None)
-      BetweenCopies(kPrinterStream, settings);
-    else
-      BetweenPages(kPrinterStream, settings);
-  }
+  RasterPages pages{raster, header, settings.model, &encoder, 0};
+  PrintReceiptCopies(kPrinterStream, settings, {&pages, PrintRasterPage, true});
+  const int status = pages.status;
   cupsRasterClose(raster);
   if (status == 0)
     EndPage(settings, "INFO: Printing Completed!\n");

@@ -35,14 +35,16 @@ Cut CutFor(const char* options) {
   return Holds(options, "PageCutMedia") ? Cut::AfterEveryPage : Cut::AfterJob;
 }
 
-}  // namespace
-
+// The code page that "CodePage=" names, or nullptr for "as sent" (no option, AsSent, or a word
+// not in the table).
 const CodePage* CodePageFromOptions(const char* options) {
   const char* key = strstr(options, kCodePageKey);
   if (key == nullptr) return nullptr;
   const char* word = key + sizeof kCodePageKey - 1;
   return CodePageNamed(word, strcspn(word, " \t\n"));
 }
+
+}  // namespace
 
 ReceiptSettings SettingsFromOptions(const char* options) {
   ReceiptSettings settings;

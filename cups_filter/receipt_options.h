@@ -7,8 +7,5 @@
 // Density from the letter after "cupsDarkness="; the cut from "CutMedia", "PageCutMedia" and
 // "noCutMedia"; the drawer from "CashDrawerBefore", "CashDrawerAfter" and "DrawerPin5"; the code
 // page from "CodePage="; "ShortBands"; "KeepPageLength"; the paper sensor unless "NoPaperSensor".
-// Copies stay 1.
+// Copies stay 1. The filters read the options here alone: the content phase gets the settings.
 ReceiptSettings SettingsFromOptions(const char* options);
-// The code page that "CodePage=" names, or nullptr for "as sent" (no option, AsSent, or a word
-// not in the table).
-const CodePage* CodePageFromOptions(const char* options);

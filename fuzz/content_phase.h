@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "receipt_job.h"
+
 struct Captured {
   std::string printer, messages;
 };
@@ -56,11 +58,12 @@ Captured Capture(Phase phase) {
   return captured;
 }
 
-inline Captured RunContentPhase(void (*startPage)(cups_file_t*, const char*), const uint8_t* data,
-                                size_t size, const char* options = "") {
+inline Captured RunContentPhase(void (*startPage)(cups_file_t*, const ReceiptSettings&),
+                                const uint8_t* data, size_t size,
+                                const ReceiptSettings& settings = {}) {
   cups_file_t* file = cupsFileOpenFd(JobDescriptor(data, size), "r");
   if (file == nullptr) abort();
-  const Captured captured = Capture([&] { startPage(file, options); });
+  const Captured captured = Capture([&] { startPage(file, settings); });
   cupsFileClose(file);
   return captured;
 }

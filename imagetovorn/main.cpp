@@ -9,6 +9,7 @@
 #include "placement.h"
 #include "printer_stream.h"
 #include "raster_encoder.h"
+#include "receipt_copies.h"
 #include "receipt_options.h"
 
 namespace {
@@ -24,18 +25,21 @@ bool EncodeImageRow(void* context, const uint8_t* dots) {
   return true;
 }
 
-// The decoded image once per copy, each copy cut off from the next when the cut is on.
-void PrintCopies(const GreyImage& image, const ImagePlacement& placement,
-                 const ReceiptSettings& settings) {
-  static RasterEncoder encoder;  // its band buffer: 18 KiB
-  StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
-  for (long copy = 1; copy <= settings.copies && !Canceled; copy++) {
-    if (copy > 1) BetweenCopies(kPrinterStream, settings);
-    StartRasterPage(encoder, placement.headDots);
-    PlaceImage(image, placement, {&encoder, EncodeImageRow});
-    FinishRasterPage(encoder);
-    fprintf(stderr, "PAGE: %ld 1\n", copy);
-  }
+struct ImageCopies {
+  const GreyImage* image;
+  ImagePlacement placement;
+  RasterEncoder* encoder;
+};
+
+// The decoded image once per copy.
+bool PrintImageCopy(void* context, long copy) {
+  const auto* job = static_cast<const ImageCopies*>(context);
+  if (Canceled) return false;
+  StartRasterPage(*job->encoder, job->placement.headDots);
+  PlaceImage(*job->image, job->placement, {job->encoder, EncodeImageRow});
+  FinishRasterPage(*job->encoder);
+  fprintf(stderr, "PAGE: %ld 1\n", copy);
+  return !Canceled;
 }
 
 }  // namespace
@@ -66,7 +70,10 @@ int main(int argc, char* argv[]) {
     free(options);
     return 0;
   }
-  PrintCopies(image, PlacementFor(options, getenv("PPD")), settings);
+  static RasterEncoder encoder;  // its band buffer: 18 KiB
+  StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
+  ImageCopies copies{&image, PlacementFor(options, getenv("PPD")), &encoder};
+  PrintReceiptCopies(kPrinterStream, settings, {&copies, PrintImageCopy});
   EndPage(settings, "INFO: Printing Completed!\n");
   free(options);
   return 0;

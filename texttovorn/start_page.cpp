@@ -8,7 +8,6 @@
 #include "frame.h"
 #include "job_stream.h"
 #include "printer_stream.h"
-#include "receipt_options.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ void CopyConverted(cups_file_t* file, JobStream& stream) {
 
 }  // namespace
 
-void StartPage(cups_file_t* file, const char* options) {
-  const CodePage* page = CodePageFromOptions(options);
+void StartPage(cups_file_t* file, const ReceiptSettings& settings) {
+  const CodePage* page = settings.codePage;
   static JobStream stream;  // its buffers: 8 KiB
   if (page != nullptr && !StartJobStream(stream, {.codePage = page}, kPrinterStream)) {
     fprintf(stderr, "ERROR: No conversion to code page %s, text sent as it is!\n", page->word);

@@ -21,6 +21,7 @@
 #include "paper_status.h"
 #include "printer_commands.h"
 #include "raster_encoder.h"
+#include "receipt_copies.h"
 
 namespace {
 
@@ -116,6 +117,22 @@ bool KeepsDrawerShut(pappl_job_t* job, JobStream& stream) {
   return read;
 }
 
+struct FileCopies {
+  pappl_job_t* job;
+  JobStream* stream;  // nullptr: the bytes as they are
+  PrinterSink sink;
+  bool unread;  // the job file could not be read
+};
+
+// The job file's bytes, once per copy.
+bool PrintFileCopy(void* context, long) {
+  auto* copies = static_cast<FileCopies*>(context);
+  if (papplJobIsCanceled(copies->job)) return false;
+  bool whole;
+  copies->unread = !SendJobFile(copies->job, copies->stream, copies->sink, whole);
+  return !copies->unread && !papplJobIsCanceled(copies->job);
+}
+
 // The job file's bytes once per copy, each copy cut off when the cut is asked for; text (not an
 // ESC/POS stream, as a raw job is not in the filters) in the chosen code table.
 bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
@@ -131,13 +148,11 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
                 settings.codePage->word);
   Begin(sink, settings);
-  for (long copy = 0; copy < settings.copies && !papplJobIsCanceled(job); copy++) {
-    if (copy > 0) BetweenCopies(sink, settings);
-    bool whole;
-    if (!SendJobFile(job, stream.get(), sink, whole)) {
-      printing--;
-      return false;
-    }
+  FileCopies copies{job, stream.get(), sink, false};
+  PrintReceiptCopies(sink, settings, {&copies, PrintFileCopy});
+  if (copies.unread) {
+    printing--;
+    return false;
   }
   if (filtered) EndJobStream(*stream);
   if (rules.dropDrawer && stream->droppedCommands > 0)
@@ -148,6 +163,19 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   End(job, sink, settings);
   papplJobSetImpressionsCompleted(job, 1);
   return true;
+}
+
+struct RecordedCopies {
+  pappl_job_t* job;
+  RasterJob* raster;
+};
+
+// The first copy went to the printer as PAPPL handed it over; each further one is its recording.
+bool PrintRecordedCopy(void* context, long copy) {
+  const auto* copies = static_cast<const RecordedCopies*>(context);
+  if (copy > 1)
+    WriteCommand(copies->raster->device, copies->raster->copy.data(), copies->raster->copy.size());
+  return !papplJobIsCanceled(copies->job);
 }
 
 }  // namespace
@@ -214,10 +242,8 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsig
 
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  for (long copy = 1; copy < raster->settings.copies && !papplJobIsCanceled(job); copy++) {
-    BetweenCopies(raster->device, raster->settings);
-    WriteCommand(raster->device, raster->copy.data(), raster->copy.size());
-  }
+  RecordedCopies copies{job, raster};
+  PrintReceiptCopies(raster->device, raster->settings, {&copies, PrintRecordedCopy});
   End(job, raster->device, raster->settings);
   delete raster;
   papplJobSetData(job, nullptr);

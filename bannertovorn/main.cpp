@@ -16,14 +16,6 @@ namespace {
 
 char** jobArguments;
 
-// The darkness's word as the options name it ("Standard"), up to the next space.
-void DarknessWord(const char* options, char* word, size_t size) {
-  const char* key = strstr(options, "cupsDarkness=");
-  const char* value = key != nullptr ? key + strlen("cupsDarkness=") : "";
-  const size_t length = strcspn(value, " \t\n");
-  snprintf(word, size, "%.*s", static_cast<int>(length), length > 0 ? value : "printer's own");
-}
-
 // CUPS's test page names a test-page template; job sheets name others.
 bool IsTestPage(cups_file_t* file) {
   char line[256];
@@ -47,19 +39,17 @@ void WriteJobBanner(const PrinterModel& model) {
   for (int arg = 1; arg <= 3; arg++) WriteLine(jobArguments[arg], width);
 }
 
-void PrintBanner(cups_file_t* file, const char* options) {
+void PrintBanner(cups_file_t* file, const ReceiptSettings& settings) {
   const PrinterModel* model = QueueModel(getenv("PPD"));
   if (model == nullptr) model = &kDefaultPrinterModel;
   if (!IsTestPage(file)) {
     WriteJobBanner(*model);
     return;
   }
-  char darkness[64];
-  DarknessWord(options, darkness, sizeof darkness);
-  const ReceiptSettings settings = SettingsFromOptions(options);
   static RasterEncoder encoder;  // its band buffer: 18 KiB
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, false);
-  WriteTestReceipt(encoder, {model, getenv("PRINTER"), darkness, settings.density});
+  WriteTestReceipt(encoder,
+                   {model, getenv("PRINTER"), DarknessWord(settings.density), settings.density});
 }
 
 }  // namespace

@@ -13,11 +13,13 @@ constexpr char kCodePageKey[] = "CodePage=";
 struct Darkness {
   char letter;
   unsigned char density;
+  const char* word;  // the PPD's choice
 };
 
 // The first letter of the darkness value selects the density; anything else prints at 0.
 constexpr Darkness kDarknessTable[] = {
-    {'V', 0x00}, {'L', 0x04}, {'S', 0x08}, {'D', 0x10}, {'M', 0x17}, {'H', kMaxDensity},
+    {'V', 0x00, "VeryLight"}, {'L', 0x04, "Light"},    {'S', 0x08, "Standard"},
+    {'D', 0x10, "Dark"},      {'M', 0x17, "MoreDark"}, {'H', kMaxDensity, "High"},
 };
 
 int DensityFor(char letter) {
@@ -45,6 +47,12 @@ const CodePage* CodePageFromOptions(const char* options) {
 }
 
 }  // namespace
+
+const char* DarknessWord(int density) {
+  for (const Darkness& entry : kDarknessTable)
+    if (entry.density == density) return entry.word;
+  return "printer's own";
+}
 
 ReceiptSettings SettingsFromOptions(const char* options) {
   ReceiptSettings settings;

@@ -2,11 +2,7 @@
 // scale from the job's own options.
 #include "placement.h"
 
-// libcups marks its PPD interface deprecated; it is still how a PPD queue's page is read.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 #include <cups/cups.h>
-#include <cups/ppd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,27 +17,6 @@ bool IsTrue(const char* value) {
           strcasecmp(value, "on") == 0);
 }
 
-// The size the job names (a PPD size or Custom.WxHmm), else the queue's default. libcups 2.4's
-// cupsMarkOptions() leaks what it adds for print-color-mode and media, so no option is marked.
-void PageFromPpd(int count, cups_option_t* options, const char* ppdPath,
-                 ImagePlacement& placement) {
-  ppd_file_t* ppd = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
-  if (ppd == nullptr) return;
-  ppdMarkDefaults(ppd);
-  const ppd_size_t* size = nullptr;
-  for (const char* name : {"PageSize", "PageRegion", "media"})
-    if (const char* value = cupsGetOption(name, count, options); value && size == nullptr)
-      size = ppdPageSize(ppd, value);
-  if (size == nullptr) size = ppdPageSize(ppd, nullptr);
-  const PrinterModel* model = PpdModel(ppd);
-  if (size != nullptr) {
-    if (model == nullptr) model = &ModelForPageWidthMm(size->width * 25.4 / 72);
-    placement.maxRows = DotsForMm(*model, size->length * 25.4 / 72);
-  }
-  if (model != nullptr) placement.headDots = model->headDots;
-  ppdClose(ppd);
-}
-
 }  // namespace
 
 ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
@@ -49,7 +24,12 @@ ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
                            DotsForMm(kDefaultPrinterModel, kLongestPageMm)};
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
-  PageFromPpd(count, options, ppdPath, placement);
+  // An image prints at its own length up to the longest page, unless the job names a page.
+  if (QueuePage page; QueuePageFor(count, options, ppdPath, page)) {
+    placement.headDots = page.model->headDots;
+    if (page.named) placement.maxRows = DotsForMm(*page.model, page.lengthPt * 25.4 / 72);
+    else placement.maxRows = DotsForMm(*page.model, kLongestPageMm);
+  }
   if (const char* turn = cupsGetOption("orientation-requested", count, options))
     placement.quarterTurns = QuarterTurnsFor(atoi(turn));
   else if (IsTrue(cupsGetOption("landscape", count, options)))

@@ -1,29 +1,126 @@
-// pdftovorn: the CUPS filter for PDF and PostScript pages. cups-filters' gstoraster renders them;
-// its raster comes back compressed, so that the blank end of a long page costs next to nothing,
-// and prints through the raster filter's code.
+// pdftovorn: the CUPS filter for PDF and PostScript pages. A PDF's page sizes are read first: a
+// document whose own page is longer than the queue's (a till's long receipt) gets a page of its
+// own length, up to 3 m, while one laid out on the queue's page keeps it. cups-filters' pdftopdf
+// and gstoraster then lay out and render it; the raster comes back compressed, so that blank paper
+// costs next to nothing, and prints through the raster filter's code.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "document_pages.h"
 #include "frame.h"
 #include "print_raster.h"
+#include "queue_model.h"
 #include "render_with_cups_filters.h"
+
+namespace {
+
+// Ghostscript writes CUPS raster row by row, a system call each, unless it compresses.
+constexpr char kCompressedRaster[] = "-dcupsRasterVersion=2";
+
+// The job's options, and a page as long as the document's own when that is longer than the
+// page the job gets; the caller frees it.
+char* LayoutOptions(const char* jobOptions, const char* pdf) {
+  cups_option_t* options = nullptr;
+  const int count = cupsParseOptions(jobOptions, 0, &options);
+  QueuePage page{};
+  char size[64] = "";
+  if (QueuePageFor(count, options, getenv("PPD"), page) && !page.named) {
+    const double rollMm = page.widthPt * 25.4 / 72, lengthMm = page.lengthPt * 25.4 / 72;
+    const double ownMm = DocumentLengthMm(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
+    if (ownMm > lengthMm + 0.5)
+      snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm", rollMm, ownMm);
+  }
+  cupsFreeOptions(count, options);
+  const size_t length = strlen(jobOptions) + strlen(size) + 1;
+  char* laid = static_cast<char*>(malloc(length));
+  if (laid != nullptr) snprintf(laid, length, "%s%s", jobOptions, size);
+  return laid;
+}
+
+// A PDF from standard input (PostScript through gstopdf) is read twice, here and by pdftopdf, so
+// it is kept in a temporary file at `path`.
+bool KeepInput(char* path, size_t size) {
+  const int fd = cupsTempFd(path, static_cast<int>(size));
+  if (fd < 0) return false;
+  char block[65536];
+  ssize_t got;
+  bool kept = true;
+  while (kept && (got = read(0, block, sizeof block)) != 0)
+    kept = got > 0 && write(fd, block, static_cast<size_t>(got)) == got;
+  close(fd);
+  return kept;
+}
+
+// pdftopdf lays the pages out on the page the options name, gstoraster renders them.
+int PrintPdf(char* argv[], const char* options, const char* pdf) {
+  char* laid = LayoutOptions(argv[5], pdf);
+  if (laid == nullptr) {
+    fputs("ERROR: Out of memory!\n", stderr);
+    return 1;
+  }
+  char* layoutArgs[] = {argv[0], argv[1], argv[2], argv[3], argv[4], laid, const_cast<char*>(pdf),
+                        nullptr};
+  char* renderArgs[] = {argv[0], argv[1], argv[2], argv[3], argv[4], laid, nullptr};
+  Renderer layout, render;
+  int status = 1;
+  if (StartRenderer("pdftopdf", layoutArgs, nullptr, -1, layout)) {
+    const int pages = layout.output;
+    layout.output = -1;
+    if (StartRenderer("gstoraster", renderArgs, kCompressedRaster, pages, render)) {
+      status = PrintRaster(render.output, options, CopiesFrom(argv[4]));
+      const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
+      const bool laidOut = AwaitRenderer(layout, status != 0 || Canceled);
+      if ((!rendered || !laidOut) && !Canceled && status == 0) {
+        fputs("ERROR: The renderer failed!\n", stderr);
+        status = 1;
+      }
+    } else {
+      AwaitRenderer(layout, true);
+    }
+  }
+  free(laid);
+  return status;
+}
+
+// Pages that cups-filters has laid out already (PostScript from pstops, a PDF from imagetopdf):
+// gstoraster alone.
+int PrintLaidOut(char* argv[], const char* options) {
+  Renderer render;
+  if (!StartRenderer("gstoraster", argv, kCompressedRaster, -1, render)) return 1;
+  int status = PrintRaster(render.output, options, CopiesFrom(argv[4]));
+  const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
+  if (!rendered && !Canceled && status == 0) {
+    fputs("ERROR: The renderer failed!\n", stderr);
+    status = 1;
+  }
+  return status;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   if (!HasFilterArguments(argc, "pdftovorn")) return 1;
   ReserveChannels();
   char* options = QueueJobOptions(argv[5]);
   if (options == nullptr) return 1;
-  Renderer renderer;
-  // Ghostscript writes CUPS raster row by row, a system call each, unless it compresses.
-  if (!StartRenderer("gstoraster", argv, "-dcupsRasterVersion=2", renderer)) {
-    free(options);
-    return 1;
-  }
-  int status = PrintRaster(renderer.raster, options, CopiesFrom(argv[4]));
-  const bool rendered = AwaitRenderer(renderer, status != 0 || Canceled);
-  if (!rendered && !Canceled && status == 0) {
-    fputs("ERROR: The renderer failed!\n", stderr);
-    status = 1;
+  const char* type = getenv("CONTENT_TYPE");
+  int status;
+  if (type != nullptr && strcmp(type, "application/pdf") != 0) {
+    status = PrintLaidOut(argv, options);
+  } else if (argc == 7) {
+    status = PrintPdf(argv, options, argv[6]);
+  } else {
+    char kept[1024] = "";
+    if (KeepInput(kept, sizeof kept)) {
+      status = PrintPdf(argv, options, kept);
+    } else {
+      fputs("ERROR: Unable to keep the document in a temporary file!\n", stderr);
+      status = 1;
+    }
+    if (kept[0] != '\0') unlink(kept);
   }
   free(options);
   return status;

@@ -1,4 +1,4 @@
-// The renderer as a child process: its standard output a pipe to this filter.
+// A cups-filters program as a child process: its standard output a pipe to this filter.
 #include "render_with_cups_filters.h"
 
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #define CUPS_SERVERBIN_DEFAULT "/usr/lib/cups"
 #endif
 
-bool StartRenderer(const char* name, char* const argv[], const char* gsOptions,
+bool StartRenderer(const char* name, char* const argv[], const char* gsOptions, int input,
                    Renderer& renderer) {
   const char* serverBin = getenv("CUPS_SERVERBIN");
   char path[1024];
@@ -22,23 +22,31 @@ bool StartRenderer(const char* name, char* const argv[], const char* gsOptions,
   // Built before the fork: the child only sets it and runs the renderer.
   const char* before = getenv("GS_OPTIONS");
   char options[2048];
-  snprintf(options, sizeof options, "%s%s%s", before ? before : "", before ? " " : "", gsOptions);
+  if (gsOptions != nullptr)
+    snprintf(options, sizeof options, "%s%s%s", before ? before : "", before ? " " : "",
+             gsOptions);
   int ends[2];
   if (pipe(ends) != 0) {
     fprintf(stderr, "ERROR: Unable to start %s: %s\n", name, strerror(errno));
+    if (input >= 0) close(input);
     return false;
   }
   const pid_t pid = fork();
   if (pid == 0) {
+    if (input >= 0) {
+      dup2(input, 0);
+      close(input);
+    }
     dup2(ends[1], 1);
     close(ends[0]);
     close(ends[1]);
-    setenv("GS_OPTIONS", options, 1);
+    if (gsOptions != nullptr) setenv("GS_OPTIONS", options, 1);
     execv(path, argv);
     fprintf(stderr, "ERROR: Unable to run %s: %s\n", path, strerror(errno));
     _exit(127);
   }
   close(ends[1]);
+  if (input >= 0) close(input);
   if (pid < 0) {
     fprintf(stderr, "ERROR: Unable to start %s: %s\n", name, strerror(errno));
     close(ends[0]);
@@ -49,7 +57,7 @@ bool StartRenderer(const char* name, char* const argv[], const char* gsOptions,
 }
 
 bool AwaitRenderer(Renderer& renderer, bool stop) {
-  close(renderer.raster);
+  if (renderer.output >= 0) close(renderer.output);
   if (stop) kill(renderer.pid, SIGTERM);
   int status = 0;
   while (waitpid(renderer.pid, &status, 0) < 0)

@@ -17,15 +17,16 @@ void WriteSizes(FILE* out) {
     bool seen = false;
     for (size_t j = 0; j < i; j++) seen |= kPrinterModels[j].rollMm == roll;
     if (seen) continue;
-    fprintf(out, "#media \"%dx%dmm/%d mm roll, receipts of any length\" %.2f %.2f\n", roll,
-            kLongestPageMm, roll, Points(roll), Points(kLongestPageMm));
     fprintf(out, "#media \"%dx297mm/%d mm roll, 297 mm pages\" %.2f %.2f\n", roll, roll,
             Points(roll), Points(297));
+    fprintf(out, "#media \"%dx%dmm/%d mm roll, 3 m pages\" %.2f %.2f\n", roll, kLongestPageMm,
+            roll, Points(roll), Points(kLongestPageMm));
   }
 }
 
 // The margins leave the head's width to the page, custom sizes too: a PDF is fitted to what the
-// head prints.
+// head prints. The default page is an ordinary one, which programs lay a page out on; a document
+// whose own page is longer prints at its own length (pdftovorn, imagetovorn).
 void WriteModel(FILE* out, const PrinterModel& model) {
   const double margin = Points(SideMarginMm(model));
   fprintf(out,
@@ -39,15 +40,15 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           "  PCFileName \"%s\"\n"
           "  *Resolution - 8 0 0 0 \"%ddpi\"\n"
           "  HWMargins %.2f 0 %.2f 0\n"
-          "  *MediaSize %dx%dmm\n"
-          "  MediaSize %dx297mm\n"
+          "  *MediaSize %dx297mm\n"
+          "  MediaSize %dx%dmm\n"
           "  VariablePaperSize Yes\n"
           "  MinSize %.2f %.2f\n"
           "  MaxSize %.2f %.2f\n"
           "}\n",
           model.rollMm, model.dotsPerInch, kModelFamily, model.description, model.rollMm,
           model.dotsPerInch, model.rollMm, model.dotsPerInch, model.name, model.ppdFile,
-          model.dotsPerInch, margin, margin, model.rollMm, kLongestPageMm, model.rollMm,
+          model.dotsPerInch, margin, margin, model.rollMm, model.rollMm, kLongestPageMm,
           Points(kMinCustomWidthMm), Points(kMinCustomLengthMm), Points(model.rollMm),
           Points(kLongestPageMm));
 }

@@ -4,7 +4,7 @@
 # libc6-dev has iconv; cups-filters renders PDF and images as raster; libpng-dev and libjpeg-dev
 # decode PNG and JPEG images; libpappl-dev builds the printer application; the app also asks
 # avahi-client whether avahi-daemon runs and PAM for passwords).
-PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-dev libpappl-dev libavahi-client-dev libpam0g-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
+PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-dev libqpdf-dev libpappl-dev libavahi-client-dev libpam0g-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
 # ipptool, Chromium and curl (the printer application's web page), qrencode and zbar-tools (QR codes
 # drawn into receipts and read back from the printed dots).

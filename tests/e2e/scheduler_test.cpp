@@ -178,9 +178,9 @@ TEST_F(Scheduler, ModelAndSizesHavePlainNames) {
   EXPECT_NE(ppds.output.find("ppd-natural-language (naturalLanguage) = en\n"), std::string::npos)
       << ppds.output;
   const std::string ppd = ReadFile(dir_ / "etc/ppd/receipt.ppd");
-  EXPECT_NE(ppd.find("*DefaultPageSize: 80x3000mm\n"), std::string::npos);
-  EXPECT_NE(ppd.find("*PageSize 80x3000mm/80 mm roll, receipts of any length:"), std::string::npos);
+  EXPECT_NE(ppd.find("*DefaultPageSize: 80x297mm\n"), std::string::npos);
   EXPECT_NE(ppd.find("*PageSize 80x297mm/80 mm roll, 297 mm pages:"), std::string::npos);
+  EXPECT_NE(ppd.find("*PageSize 80x3000mm/80 mm roll, 3 m pages:"), std::string::npos);
 }
 
 TEST_F(Scheduler, JobsReachTheBackendExactly) {
@@ -446,6 +446,26 @@ TEST_F(Scheduler, ShortReceiptUsesOnlyItsOwnLength) {
       DecodePrintedRaster(PrintToEnd("receipt", "-o PageSize=80x297mm", pdf));
   EXPECT_NEAR(static_cast<double>(onLong.rows.size()), 90 * kDotsPerMm, 8);  // 5 to 95 mm
   EXPECT_NEAR(static_cast<double>(onLong.rows.size()), static_cast<double>(onA4.rows.size()), 2);
+}
+
+// A page as a browser or an office program lays it out on the queue's default page: a block at
+// its top, a footer at its bottom. Both print, on no more paper than an ordinary page.
+TEST_F(Scheduler, PageLaidOutOnTheDefaultPageCostsAnOrdinaryPage) {
+  for (const ModelCase& model : kModelCases) {
+    const std::string queue = std::string("footer-") + model.driver;
+    const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
+                              " -m vorn/" + model.ppd);
+    ASSERT_EQ(add.status, 0) << add.output;
+    const double roll = model.rollMm, left = (roll - 40) / 2;
+    const fs::path pdf = File(queue + ".pdf", SimplePdf(roll, 297, {{{left, 267, 40, 20},
+                                                                      {left, 5, 40, 2}}}));
+    const PrintedRaster printed = DecodePrintedRaster(PrintToEnd(queue, "", pdf));
+    const InkExtent ink = InkExtentOf(printed);
+    const double dotsPerMm = model.dpi / 25.4;
+    EXPECT_LE(printed.rows.size(), 320 * dotsPerMm) << queue;
+    EXPECT_NEAR(ink.rows(), 282 * dotsPerMm, 3 * dotsPerMm) << queue << ": the block to the footer";
+    EXPECT_NEAR(ink.dots(), 40 * dotsPerMm, 3) << queue;
+  }
 }
 
 // A 400 x 150 logo, a black corner at its top left: upright and a pixel to a dot unless the job

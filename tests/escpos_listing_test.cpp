@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filter_runner.h"
+#include "shell.h"
 
 namespace {
 
@@ -59,32 +60,68 @@ TEST(EscposListing, NamesEachCommandAndShowsTextAsText) {
   for (const auto& c : cases) EXPECT_EQ(List(c.stream), c.listing) << ToHex(c.stream);
 }
 
-// The picture: one pixel a dot, black on white, fed rows white, as wide as the widest band.
-TEST(EscposListing, DrawsTheRasterAsAPng) {
-  TempPath picture;
-  const std::string stream = "\x1b@" + std::string("\x1dv0\0\x01\0\x02\0", 8) + "\x81\x0f" +
-                             "\x1bJ\x03" + std::string("\x1dv0\0\x02\0\x01\0", 8) + "\xff\x01";
-  List(stream, "--png " + picture.path());
-  FILE* in = fopen(picture.path().c_str(), "rb");
-  ASSERT_NE(in, nullptr);
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_init_io(png, in);
-  png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
-  ASSERT_EQ(png_get_image_width(png, info), 16u);
-  ASSERT_EQ(png_get_image_height(png, info), 6u);
-  png_bytepp rows = png_get_rows(png, info);
-  std::vector<std::string> seen;
-  for (int y = 0; y < 6; y++) {
-    std::string row;
-    for (int x = 0; x < 16; x++) row += rows[y][x] ? '.' : '#';
-    seen.push_back(row);
+// The picture: the model's roll, the head's dots one pixel a dot between its margins (32 at
+// 80 mm, 40 at 58 mm), black on white, fed rows white; the listing says what it drew.
+TEST(EscposListing, DrawsTheReceiptAsAPng) {
+  const struct {
+    const char* flags;
+    int width, margin;
+  } cases[] = {{"", 640, 32}, {"--model vorn_58mm", 464, 40}};
+  for (const auto& c : cases) {
+    TempPath picture;
+    const std::string stream = "\x1b@" + std::string("\x1dv0\0\x01\0\x02\0", 8) + "\x81\x0f" +
+                               "\x1bJ\x03" + std::string("\x1dv0\0\x02\0\x01\0", 8) + "\xff\x01";
+    const std::string listing = List(stream, "--png " + picture.path() + " " + c.flags);
+    EXPECT_NE(listing.find("\npicture " + picture.path() + " (" +
+                           (c.margin == 32 ? "vorn_80mm" : "vorn_58mm") +
+                           "): draws ESC @, GS v 0, ESC J\n"),
+              std::string::npos)
+        << listing;
+    FILE* in = fopen(picture.path().c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, in);
+    png_read_png(png, info, PNG_TRANSFORM_PACKING, nullptr);
+    ASSERT_EQ(png_get_image_width(png, info), static_cast<unsigned>(c.width));
+    ASSERT_EQ(png_get_image_height(png, info), 6u);
+    png_bytepp rows = png_get_rows(png, info);
+    std::vector<std::string> seen;
+    size_t white = 0;
+    for (int y = 0; y < 6; y++) {
+      std::string row;
+      for (int x = 0; x < c.width; x++) {
+        const bool inDrawing = x >= c.margin && x < c.margin + 16;
+        if (inDrawing) row += rows[y][x] ? '.' : '#';
+        white += !inDrawing && rows[y][x] == 255;
+      }
+      seen.push_back(row);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(in);
+    EXPECT_EQ(seen, (std::vector<std::string>{"#......#........", "....####........",
+                                              "................", "................",
+                                              "................", "########.......#"}));
+    EXPECT_EQ(white, 6u * (c.width - 16));
   }
-  png_destroy_read_struct(&png, &info, nullptr);
-  fclose(in);
-  EXPECT_EQ(seen, (std::vector<std::string>{"#......#........", "....####........",
-                                            "................", "................",
-                                            "................", "########.......#"}));
+}
+
+// What the picture cannot show, a line each, once.
+TEST(EscposListing, SaysOnceWhatThePictureLeavesOut) {
+  TempPath picture;
+  const std::string listing =
+      List("\x1b@\x12T\x1b{\x01Sale\n\x1b{\x01Paid\n\x12T", "--png " + picture.path());
+  EXPECT_NE(listing.find("): draws ESC @, LF\npicture leaves out DC2 T: print self-test page\n"
+                         "picture leaves out ESC {: upside-down printing\n"),
+            std::string::npos)
+      << listing;
+  EXPECT_EQ(listing.find("picture leaves out"), listing.rfind("picture leaves out") -
+                                                    std::string("picture leaves out DC2 T: print "
+                                                                "self-test page\n").size());
+  const Command unknown =
+      Shell(FILTER_BIN_DIR "/escpos-listing --png " + picture.path() + " --model vorn_99mm /dev/null");
+  EXPECT_NE(unknown.status, 0);
+  EXPECT_EQ(unknown.output, "escpos-listing: cannot write " + picture.path() + " on model vorn_99mm\n");
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // escpos-listing: reads a captured printer stream and lists it one command or text run a line;
-// with --png, also draws what its raster prints, for a person to look at.
+// with --png, also draws what a printer of the model (--model, the app's driver name) prints.
 //   texttovorn 1 user title 1 "CutMedia" receipt.txt | escpos-listing
-//   escpos-listing --png receipt.png job.bin
-#include <png.h>
-
+//   escpos-listing --png receipt.png --model vorn_58mm job.bin
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "printed_raster.h"
+#include "printer_models.h"
+#include "receipt_render.h"
 
 namespace {
 
@@ -109,47 +109,42 @@ size_t ListOne(const unsigned char* at, size_t left) {
   return 1;
 }
 
-// Black dots on white, one pixel a dot; fed rows are white.
-bool WritePng(const char* path, const PrintedRaster& raster) {
-  FILE* out = fopen(path, "wb");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (out == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    if (out) fclose(out);
-    return false;
-  }
-  const int width = raster.widthBytes > 0 ? raster.widthBytes * 8 : 1;
-  const int height = raster.rows.empty() ? 1 : static_cast<int>(raster.rows.size());
-  png_init_io(png, out);
-  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::string line;
-  for (int y = 0; y < height; y++) {
-    line.assign(width / 8 + 1, '\0');
-    if (y < static_cast<int>(raster.rows.size()))
-      line.replace(0, raster.rows[y].size(), raster.rows[y]);
-    for (char& byte : line) byte = static_cast<char>(~byte);  // PNG grey: 0 is black
-    png_write_row(png, reinterpret_cast<png_const_bytep>(line.data()));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return fclose(out) == 0;
+// The receipt as the model's printer prints it, and what the picture shows and leaves out.
+bool DrawReceipt(const char* path, const char* modelName, const std::string& stream) {
+  const PrinterModel* model = PrinterModelNamed(modelName);
+  FILE* out = model ? fopen(path, "wb") : nullptr;
+  if (out == nullptr) return false;
+  auto render = std::make_unique<ReceiptRender>();
+  StartReceiptRender(*render, *model);
+  RenderEscPos(*render, reinterpret_cast<const unsigned char*>(stream.data()), stream.size());
+  FinishReceiptRender(*render);
+  const bool written = WriteReceiptPng(
+      render->picture,
+      [](void* file, const uint8_t* bytes, size_t length) {
+        fwrite(bytes, 1, length, static_cast<FILE*>(file));
+      },
+      out);
+  if (fclose(out) != 0 || !written) return false;
+  std::string drawn;
+  for (const std::string& name : render->drawn) drawn += (drawn.empty() ? "" : ", ") + name;
+  printf("picture %s (%s): draws %s\n", path, model->name, drawn.empty() ? "nothing" : drawn.c_str());
+  for (const std::string& line : render->notDrawn) printf("picture leaves out %s\n", line.c_str());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   const char* png = nullptr;
-  if (argc > 2 && strcmp(argv[1], "--png") == 0) {
-    png = argv[2];
+  const char* model = kDefaultPrinterModel.name;
+  while (argc > 2 && (strcmp(argv[1], "--png") == 0 || strcmp(argv[1], "--model") == 0)) {
+    (strcmp(argv[1], "--png") == 0 ? png : model) = argv[2];
     argc -= 2;
     argv += 2;
   }
   FILE* in = argc > 1 ? fopen(argv[1], "rb") : stdin;
   if (argc > 2 || in == nullptr) {
-    fprintf(stderr, "usage: escpos-listing [--png OUT.png] [printer-stream-file]\n");
+    fprintf(stderr, "usage: escpos-listing [--png OUT.png [--model DRIVER]] [printer-stream-file]\n");
     return 1;
   }
   std::string stream;
@@ -158,8 +153,8 @@ int main(int argc, char* argv[]) {
   while ((got = fread(block, 1, sizeof block, in)) > 0) stream.append(block, got);
   const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
   for (size_t at = 0; at < stream.size();) at += ListOne(bytes + at, stream.size() - at);
-  if (png != nullptr && !WritePng(png, DecodePrintedRaster(stream))) {
-    fprintf(stderr, "escpos-listing: cannot write %s\n", png);
+  if (png != nullptr && !DrawReceipt(png, model, stream)) {
+    fprintf(stderr, "escpos-listing: cannot write %s on model %s\n", png, model);
     return 1;
   }
   return 0;

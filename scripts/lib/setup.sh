@@ -3,12 +3,15 @@
 # To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m;
 # libc6-dev has iconv; cups-filters renders PDF and images as raster; libpng-dev and libjpeg-dev
 # decode PNG and JPEG images; libpappl-dev builds the printer application; the app also asks
-# avahi-client whether avahi-daemon runs and PAM for passwords).
-PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-dev libqpdf-dev libpappl-dev libavahi-client-dev libpam0g-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev)
+# avahi-client whether avahi-daemon runs and PAM for passwords; the receipt renderer draws QR codes
+# with libqrencode, barcodes with libzint, and takes its fonts from xfonts-terminus and xfonts-base
+# through FreeType at build time).
+PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-dev libqpdf-dev libpappl-dev libavahi-client-dev libpam0g-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev libqrencode-dev libzint-dev libfreetype-dev xfonts-terminus xfonts-base)
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
 # ipptool, Chromium and curl (the printer application's web page), qrencode and zbar-tools (QR codes
-# drawn into receipts and read back from the printed dots).
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools)
+# drawn into receipts and read back from the printed dots), tesseract-ocr (the rendered receipts'
+# text read back).
+TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr)
 # To benchmark: callgrind, wall times, peak memory, write calls.
 BENCH_PACKAGES=(valgrind hyperfine time strace)
 

@@ -2,7 +2,10 @@
 #include "raster_encoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include "printer_models.h"
 
 namespace {
 
@@ -52,14 +55,27 @@ void StartRasterPage(RasterEncoder& encoder, int headDots) {
   encoder.rows = 0;
   encoder.blankRows = 0;
   encoder.inked = false;
+  encoder.row = 0;
+  encoder.footerFrom = -1;
+}
+
+void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch) {
+  constexpr double kZoneMm = 40, kGapMm = 10;
+  const auto rows = [&](double mm) { return std::lround(mm * dotsPerInch / 25.4); };
+  if (encoder.keepLength || pageRows < rows(kLongestPageMm - 1)) return;
+  encoder.footerFrom = pageRows - rows(kZoneMm);
+  encoder.footerGap = rows(kGapMm);
 }
 
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
+  const long row = encoder.row++;
   if (IsBlank(dots, encoder.rowBytes)) {
     SendBand(encoder);
     encoder.blankRows++;
     return;
   }
+  if (encoder.footerFrom >= 0 && row >= encoder.footerFrom && encoder.blankRows > encoder.footerGap)
+    encoder.blankRows = encoder.footerGap;
   if (encoder.blankRows > 0 && (encoder.inked || encoder.keepLength))
     WriteFeed(encoder.sink, encoder.blankRows);
   encoder.blankRows = 0;

@@ -20,6 +20,9 @@ struct RasterEncoder {
   int rows;         // rows in the band under way
   long blankRows;   // the blank run not yet fed
   bool inked;       // the page has printed a row
+  long row;         // the page's rows so far
+  long footerFrom;  // from this row on, ink after a long blank run is a footer; -1: none
+  long footerGap;   // what the blank run before a footer is fed as
   uint8_t band[kRasterBandHeaderSize + kLongBandRows * kMaxHeadBytes];
 };
 
@@ -28,6 +31,12 @@ void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortB
                     bool keepLength);
 // `headDots`: the model's head, whole bytes, at most kWideHeadDots.
 void StartRasterPage(RasterEncoder& encoder, int headDots);
+// A page as long as the 3 m roll page was laid out on the whole of it by a program (a browser's or
+// an office program's page, its footer at its bottom), not a receipt of its own length: the blank
+// run before ink that starts in its last 40 mm is fed as 10 mm at most. A receipt placed on the
+// page ends long before, its blank runs kept. For the page just started, `pageRows` long at
+// `dotsPerInch`; the page length kept keeps it whole.
+void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);
 // A page fitted to the head: the fitted row in `fit`, dithered onto the page's head and encoded.

@@ -55,7 +55,7 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
     papplJobDeletePrintOptions(options);
     return false;
   }
-  RasterPageStart(job, options, device, 1);
+  ImagePageStart(job, options);
   ImageRows rows{job};
   PlaceImage(image, PlacementFor(job, options), {&rows, EncodeImageRow});
   RasterPageEnd(job, options, device, 1);

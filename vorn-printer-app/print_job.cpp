@@ -196,7 +196,7 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
   return true;
 }
 
-bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
   const int head = raster->settings.model->headDots;
@@ -210,6 +210,16 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
   const int printable = width - raster->left - right;
   raster->fitting = printable > head;
   if (raster->fitting) StartHeadFit(raster->fit, printable, head, printable);
+  return true;
+}
+
+bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
+  ImagePageStart(job, options);
+  // The 3 m roll is the default media: clients lay pages out on it, footers at its end.
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  const long rows = options->header.cupsHeight;
+  const long fitted = raster->fitting ? rows * raster->fit.scaled / raster->fit.source : rows;
+  ShortenFooterGap(raster->encoder, fitted, static_cast<int>(options->header.HWResolution[1]));
   return true;
 }
 

@@ -19,6 +19,8 @@ bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                    unsigned page);
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
+// The image job's page: as a raster page, the image being the document's own length.
+bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options);
 // One row of head dots of a raster job's page.
 void RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
 // How many jobs are between their prologue and their end now.

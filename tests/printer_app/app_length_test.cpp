@@ -102,3 +102,68 @@ TEST_F(PrinterApp, EverywhereQueuePrintsReceiptsAtTheirOwnLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page laid out on the app's default 3 m roll, as a client lays a page out on it: a 20 mm block
+// 10 mm from the top and a 2 mm footer 8 mm above the end; the rows of each.
+struct RollPage {
+  double blockFrom = 10, blockTo = 30, footerFrom = 2990, footerTo = 2992;
+};
+
+// Both parts print, the block, a 10 mm gap, the footer: no more paper than an ordinary page.
+void ExpectBlockAndFooter(const std::string& job, const RollPage& page) {
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  EXPECT_EQ(printed.error, "");
+  const InkExtent ink = InkExtentOf(printed);
+  ASSERT_GE(ink.firstRow, 0) << "nothing printed";
+  EXPECT_LE(printed.rows.size(), 320 * kDotsPerMm);
+  const double block = page.blockTo - page.blockFrom, footer = page.footerTo - page.footerFrom;
+  EXPECT_NEAR(ink.rows(), (block + 10 + footer) * kDotsPerMm, 6);
+  EXPECT_NEAR(InkExtentOf(printed).dots(), 40 * kDotsPerMm, 3);
+  int inked = 0;
+  for (const std::string& row : printed.rows) inked += row.find_first_not_of('\0') != std::string::npos;
+  EXPECT_NEAR(inked, (block + footer) * kDotsPerMm, 4);  // the footer is there
+}
+
+}  // namespace
+
+// A client's PWG raster of the default media, a page laid out on it; kept whole on request.
+TEST_F(PrinterApp, PageLaidOutOnTheDefaultRollCostsAnOrdinaryPage) {
+  const RollPage page;
+  const unsigned rows = static_cast<unsigned>(3000 * kDotsPerMm);
+  const auto row = [](double mm) { return static_cast<unsigned>(mm * kDotsPerMm); };
+  const fs::path pwg = WritePwgLines(
+      dir_ / "roll-page.pwg", "om_80mm-roll_80x3000mm", "sgray_8", 203, {rows},
+      [&](size_t, unsigned y, std::string& line) {
+        if ((y >= row(page.blockFrom) && y < row(page.blockTo)) ||
+            (y >= row(page.footerFrom) && y < row(page.footerTo)))
+          line.replace((line.size() - 320) / 2, 320, 320, '\0');
+      });
+  int id = PrintJob(pwg, "image/pwg-raster");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FinalState(id), "completed");
+  ExpectBlockAndFooter(NextJobBytes(), page);
+  // blank-paper keep: a form's layout, all of it
+  id = PrintJob(pwg, "image/pwg-raster",
+                "-d copies=1 -d darkness=0 -d cut=job -d drawer=none -d pin=pin-2 -d codepage=as-sent "
+                "-d bands=long -d blank=keep",
+                SOURCE_DIR "/tests/printer_app/print-parity.test");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(DecodePrintedRaster(NextJobBytes()).rows.size(), rows);
+}
+
+// The same page as a PDF through a CUPS everywhere queue, whose default page is the app's roll.
+TEST_F(PrinterApp, EverywhereQueuePageWithAFooterCostsAnOrdinaryPage) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  const RollPage page;
+  std::ofstream(dir_ / "roll-page.pdf")
+      << SimplePdf(80, 3000, {{{20, 3000 - page.blockTo, 40, page.blockTo - page.blockFrom},
+                                {20, 3000 - page.footerTo, 40, page.footerTo - page.footerFrom}}});
+  const Command lp = queue.Print("", dir_ / "roll-page.pdf");
+  ASSERT_EQ(lp.status, 0) << lp.output;
+  ExpectBlockAndFooter(NextJobBytes(), page);
+}

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "guest_jobs.h"
 #include "job_settings.h"
 #include "page_descriptions.h"
 #include "print_job.h"
@@ -246,11 +247,12 @@ void AdjustRequest(pappl_client_t* client, const Person& person, bool admin) {
       }
       break;
     case IPP_OP_GET_JOBS: {
-      // Only the client's own jobs; one that nobody knows owns none.
+      // Only the client's own jobs: a guest's are those of its name at its address.
       RemoveAll(request, "my-jobs");
       ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+      const char* owner = papplClientGetUsername(client);
       SetRequestString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name",
-                       person.known ? person.name : "\x7f");
+                       owner != nullptr ? owner : "\x7f");
       break;
     }
     default:
@@ -277,7 +279,8 @@ gid_t AdminGroupId(pappl_system_t* system) {
 // print group (none) for printing.
 http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, void*) {
   const Person person = WhoIsThere(client);
-  if (person.known) papplClientSetUsername(client, person.name);
+  char guest[128];
+  papplClientSetUsername(client, person.known ? person.name : GuestName(client, guest, sizeof guest));
   const bool admin = person.known && (person.uid == 0 ||
                                       InGroup(person, AdminGroupId(papplClientGetSystem(client))));
   const bool administration =
@@ -286,6 +289,9 @@ http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, vo
     return admin          ? HTTP_STATUS_CONTINUE
            : person.known ? HTTP_STATUS_FORBIDDEN
                           : HTTP_STATUS_UNAUTHORIZED;
+  // A busy answer: CUPS's queue and IPP clients try again later.
+  if (!person.known && !GuestMayHoldAnotherJob(client, guest))
+    return HTTP_STATUS_SERVICE_UNAVAILABLE;
   AdjustRequest(client, person, admin);
   return HTTP_STATUS_CONTINUE;
 }

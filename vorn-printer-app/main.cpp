@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "device_schemes.h"
 #include "drivers.h"
+#include "guest_jobs.h"
 #include "job_order.h"
 #include "quick_stop.h"
 #include "paper_status.h"
@@ -62,7 +63,8 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
 
 // The system from the -o options: server-name (the address to listen on: localhost unless given,
 // * for every address), server-port, spool-directory, log-file, log-level,
-// server-options=no-tls, admin-group, auth-service, drawer-clients and paper-poll. The private
+// server-options=no-tls, admin-group, auth-service, drawer-clients, paper-poll and
+// held-job-expiry (seconds before a guest's held job is cancelled). The private
 // server that a subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   static Paths paths;
@@ -87,6 +89,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
+  ExpireGuestHeldJobs(system, atoi(Option(count, options, "held-job-expiry", "300")));
   papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), DriverForDevice, GuardPrinterHome,
                                FillDriver, paths.spool.data());
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);

@@ -10,8 +10,8 @@ PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-de
 # To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
 # ipptool, Chromium and curl (the printer application's web page), qrencode and zbar-tools (QR codes
 # drawn into receipts and read back from the printed dots), tesseract-ocr (the rendered receipts'
-# text read back).
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr)
+# text read back), iproute2 (the veth pairs of the tests' own LAN).
+TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr iproute2)
 # To benchmark: callgrind, wall times, peak memory, write calls.
 BENCH_PACKAGES=(valgrind hyperfine time strace)
 

@@ -170,16 +170,17 @@ class PrinterApp : public testing::Test {
 };
 
 // A private CUPS scheduler with an everywhere queue on the app, as `lpadmin -m everywhere` makes
-// it; `server` prefixes the commands that talk to it.
+// it; `server` prefixes the commands that talk to it. `within` (nsenter ...) runs the scheduler and
+// lpadmin on another machine, a namespace of the test's.
 struct EverywhereQueue {
   fs::path dir = MakeTempDir("vorn-app-cups");  // its own folder: the filters run as lp
   std::string server = "CUPS_SERVER=" + Quote(dir / "cups.sock") + " ";
   Command started;
 
-  explicit EverywhereQueue(const std::string& printerUri) {
+  explicit EverywhereQueue(const std::string& printerUri, const std::string& within = "") {
     started = Shell("DESTDIR=" + Quote(dir / "root") + " cmake --install " BUILD_DIR " && " +
-                    SOURCE_DIR "/scripts/private-scheduler start " + Quote(dir) + " " +
-                    Quote(dir / "root") + " " BIN_DIR "/record-backend && " + server +
+                    within + SOURCE_DIR "/scripts/private-scheduler start " + Quote(dir) + " " +
+                    Quote(dir / "root") + " " BIN_DIR "/record-backend && " + server + within +
                     "lpadmin -p everywhere -E -v " + printerUri + " -m everywhere");
     // lpadmin returns before the scheduler has loaded the queue's new PPD; a job sent in between
     // is aborted as "Unable to convert file 0 to printable format".

@@ -1,0 +1,288 @@
+// Clients on a LAN of the test's own, without a login: the app and its fake printer in a network
+// and mount namespace (its /etc/cups the test's), the clients in a second network namespace, joined
+// by veth pairs 10.88.K.1 (the app) - 10.88.K.2 (client K): client K is the one that connects to
+// 10.88.K.1, so that one namespace holds as many clients as there are pairs.
+#include "app_fixture.h"
+
+namespace {
+
+constexpr int kClients = 5;
+constexpr int kExpirySeconds = 20;                 // the app's held-job-expiry here
+constexpr int kPort = 8000;                        // the namespace is the app's own
+constexpr int kGuestHeld = 4, kGuestHeldAll = 16;  // the app's bounds
+
+std::string NetOf(pid_t pid) {
+  std::error_code failed;
+  return fs::read_symlink("/proc/" + std::to_string(pid) + "/ns/net", failed).string();
+}
+
+// The job-id of the first answer in ipptool's report (the requests are shown too).
+int AnsweredJobId(const std::string& report) {
+  static const std::regex answered(R"(RECEIVED:[^]*?job-id \(integer\) = (\d+))");
+  std::smatch found;
+  return std::regex_search(report, found, answered) ? std::stoi(found[1]) : 0;
+}
+
+class GuestClients : public PrinterApp {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = MakeTempDir("vorn-app-guests");
+    for (const char* folder : {"printer", "spool", "cups/ssl", "home"})
+      fs::create_directories(dir_ / folder);
+    SetPaper("ok");
+    appSide_ =
+        Spawn({"/usr/bin/unshare", "--net", "--mount", "--propagation", "private", "/bin/sh", "-c",
+               "ip link set lo up && mount --bind " + Quote(dir_ / "cups") +
+                   " /etc/cups && touch " + Quote(dir_ / "ready") + " && exec sleep infinity"},
+              dir_ / "namespaces.log");
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(dir_ / "ready"); })) << Log("namespaces.log");
+    clientSide_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-m",
+                         "/usr/bin/unshare", "--net", "/bin/sleep", "infinity"},
+                        dir_ / "namespaces.log");
+    ASSERT_TRUE(WaitUntil([] {
+      return NetOf(clientSide_) != NetOf(getpid()) && NetOf(clientSide_) != NetOf(appSide_) &&
+             ReadFile("/proc/" + std::to_string(clientSide_) + "/comm") == "sleep\n";
+    })) << Log("namespaces.log");
+    std::string links = "set -e; ";
+    for (int k = 1; k <= kClients; k++) {
+      const std::string n = std::to_string(k);
+      links += "nsenter -t " + std::to_string(appSide_) + " -n sh -ec 'ip link add a" + n +
+               " type veth peer name b" + n + "; ip addr add 10.88." + n + ".1/24 dev a" + n +
+               "; ip link set a" + n + " up; ip link set b" + n + " netns " +
+               std::to_string(clientSide_) + "'; ";
+      links += ClientSide("sh -ec 'ip addr add 10.88." + n + ".2/24 dev b" + n + "; ip link set b" +
+                          n + " up'") +
+               "; ";
+    }
+    const Command linked = Shell(links + ClientSide("ip link set lo up"));
+    ASSERT_EQ(linked.status, 0) << linked.output;
+    printer_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-n", "-m",
+                      BIN_DIR "/fake-network-printer", dir_ / "printer"},
+                     dir_ / "printer.log");
+    ASSERT_TRUE(WaitUntil([] { return fs::exists(dir_ / "printer/port"); })) << "no fake printer";
+    // PAPPL names its local socket (/run/NAME.sock) after the program.
+    program_ = "vorn-app-guests-" + std::to_string(getpid());
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", dir_ / program_);
+    app_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-n", "-m", dir_ / program_,
+                  "server", "-o", "server-name=*", "-o", "server-port=" + std::to_string(kPort),
+                  "-o", "spool-directory=" + std::string(dir_ / "spool"), "-o",
+                  "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o",
+                  "held-job-expiry=" + std::to_string(kExpirySeconds)},
+                 dir_ / "app.out");
+    ASSERT_TRUE(WaitUntil([] {
+      return Admin("/ipp/system", "system-attributes.test").status == 0;
+    })) << Log("app.out");
+    // One TLS request first, which makes PAPPL's certificate (slowly under the sanitizers).
+    const Command tls = Guest(1, "/ipp/system", "system-attributes.test", "-T 120");
+    ASSERT_EQ(tls.status, 0) << tls.output << Log("app.out");
+    const std::string printerPort = ReadFile(dir_ / "printer/port");
+    const Command create =
+        Admin("/ipp/system", "create-printer.test",
+              "-d name=receipt -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                  printerPort.substr(0, printerPort.find('\n')));
+    ASSERT_EQ(create.status, 0) << create.output;
+  }
+
+  static void TearDownTestSuite() {
+    Stop(app_);
+    Stop(printer_);
+    Stop(clientSide_);
+    Stop(appSide_);
+    std::error_code gone;
+    fs::remove("/run/" + program_ + ".sock", gone);
+    fs::remove_all(dir_);
+  }
+
+  static std::string Log(const char* name) { return ReadFile(dir_ / name); }
+
+  // A command in the clients' namespace (and the app's mount namespace: its /etc/cups).
+  static std::string ClientSide(const std::string& command) {
+    return "nsenter -t " + std::to_string(clientSide_) + " -n -m " + command;
+  }
+
+  // The tests' own ipptool files, else ipptool's.
+  static std::string TestFile(const std::string& test) {
+    const std::string own = SOURCE_DIR "/tests/printer_app/" + test;
+    return fs::exists(own) ? own : test;
+  }
+
+  // ipptool as root in the app's namespace, on localhost: an administrator.
+  static Command Admin(const std::string& path, const std::string& test,
+                       const std::string& words = "") {
+    return Shell("HOME=" + Quote(dir_ / "home") + " nsenter -t " + std::to_string(appSide_) +
+                 " -n -m ipptool -tv " + words + " " +
+                 Quote("ipp://localhost:" + std::to_string(kPort) + path) + " " +
+                 Quote(TestFile(test)));
+  }
+
+  // ipptool from client K, over TLS, without a login; the test `times` times on one connection.
+  static Command Guest(int client, const std::string& path, const std::string& test,
+                       const std::string& words = "", int times = 1) {
+    std::string files;
+    for (int i = 0; i < times; i++) files += " " + Quote(TestFile(test));
+    return Shell(
+        "HOME=" + Quote(dir_ / "home") + " " +
+        ClientSide("ipptool -tv " + words + " " + Quote(AppUri(client, "ipps") + path) + files));
+  }
+
+  static std::string AppUri(int client, const std::string& scheme) {
+    return scheme + "://10.88." + std::to_string(client) + ".1:" + std::to_string(kPort);
+  }
+
+  // One operation on job `id` as `user` from client K: the status ipptool saw, and the output.
+  static std::pair<std::string, std::string> OnJob(int client, const std::string& operation, int id,
+                                                   const std::string& user = "cashier") {
+    const Command run =
+        Guest(client, "/ipp/print/receipt", "job-operation.test",
+              "-d operation=" + operation + " -d job=" + std::to_string(id) + " -d owner=" + user);
+    static const std::regex status(R"(status-code = ([a-z-]+))");
+    static const std::regex expected(R"(got ([a-z-]+)\))");
+    std::smatch found;
+    if (std::regex_search(run.output, found, status) ||
+        std::regex_search(run.output, found, expected))
+      return {found[1], run.output};
+    return {"", run.output};
+  }
+
+  static inline pid_t appSide_ = -1, clientSide_ = -1;
+};
+
+TEST_F(GuestClients, CreateJobAndSendDocumentPrintAndTheJobIsTheClients) {
+  std::ofstream(dir_ / "sale.txt") << "GUEST SALE\n";
+  const Command made = Guest(1, "/ipp/print/receipt", "create-send.test",
+                             "-f " + Quote(dir_ / "sale.txt") + " -d owner=cashier");
+  ASSERT_EQ(made.status, 0) << made.output << Log("app.log");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "GUEST SALE\n" + kCut));
+  const int id = AnsweredJobId(made.output);
+  ASSERT_GT(id, 0) << made.output;
+  // On connections of its own, as CUPS asks: the client's own job.
+  const auto [state, shown] = OnJob(1, "Get-Job-Attributes", id);
+  EXPECT_EQ(state, "successful-ok") << shown;
+  EXPECT_NE(shown.find("job-state (enum) = completed"), std::string::npos) << shown;
+
+  // A job that waits for its document: the client sees and cancels it; another client, or the same
+  // address under another name, neither.
+  const Command waiting = Guest(1, "/ipp/print/receipt", "job-operation.test",
+                                "-d operation=Create-Job -d job=0 -d owner=cashier");
+  const int held = AnsweredJobId(waiting.output);
+  ASSERT_GT(held, 0) << waiting.output;
+  for (const auto& [client, user] : {std::pair<int, const char*>{2, "cashier"}, {1, "root"}}) {
+    for (const char* operation : {"Get-Job-Attributes", "Cancel-Job", "Send-Document"}) {
+      const auto [refused, output] = OnJob(client, operation, held, user);
+      EXPECT_EQ(refused, "client-error-not-authenticated")
+          << operation << " from " << client << " as " << user << "\n"
+          << output;
+    }
+    const auto [listed, jobs] = OnJob(client, "Get-Jobs", 0, user);
+    EXPECT_EQ(listed, "successful-ok") << jobs;
+    EXPECT_EQ(AnsweredJobId(jobs), 0) << jobs;
+  }
+  const std::string own = OnJob(1, "Get-Jobs", 0).second;
+  EXPECT_NE(own.find("job-id (integer) = " + std::to_string(held)), std::string::npos) << own;
+  EXPECT_NE(own.find("cashier@10.88.1.2"), std::string::npos) << own;
+  EXPECT_EQ(OnJob(1, "Cancel-Job", held).first, "successful-ok");
+  EXPECT_NE(OnJob(1, "Get-Job-Attributes", held).second.find("job-state (enum) = canceled"),
+            std::string::npos);
+}
+
+}  // namespace
+
+TEST_F(GuestClients, HeldJobsAreBoundedPerAddressAndInAllAndExpire) {
+  int firstJob = 0;
+  const auto create = [&](int client, int times) {
+    const Command run = Guest(client, "/ipp/print/receipt", "job-operation.test",
+                              "-d operation=Create-Job -d job=0 -d owner=cashier", times);
+    static const std::regex status(R"(status-code = ([a-z-]+))");
+    std::vector<std::string> statuses;
+    for (std::sregex_iterator at(run.output.begin(), run.output.end(), status), end; at != end;
+         ++at)
+      statuses.push_back((*at)[1]);
+    if (firstJob == 0) firstJob = AnsweredJobId(run.output);
+    return statuses;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<std::string> made(kGuestHeld, "successful-ok");
+  std::vector<std::string> first = made;
+  first.push_back("server-error-service-unavailable");
+  ASSERT_EQ(create(1, kGuestHeld + 1), first) << Log("app.log");
+  for (int client = 2; client * kGuestHeld <= kGuestHeldAll; client++)
+    ASSERT_EQ(create(client, kGuestHeld), made) << client;
+  EXPECT_EQ(create(kClients, 1), std::vector<std::string>{"server-error-service-unavailable"});
+  // An administrator's job is not a guest's.
+  EXPECT_EQ(Admin("/ipp/print/receipt", "job-operation.test",
+                  "-d operation=Create-Job -d job=0 -d owner=root")
+                .status,
+            0);
+  ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kExpirySeconds))
+      << "too slow to see the bound before the expiry";
+  // Expired, they make room.
+  EXPECT_TRUE(WaitUntil([&] { return create(kClients, 1)[0] == "successful-ok"; },
+                        std::chrono::seconds(kExpirySeconds) + kGuard));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(kExpirySeconds));
+  const Command expired =
+      Admin("/ipp/print/receipt", "job-operation.test",
+            "-d operation=Get-Job-Attributes -d owner=root -d job=" + std::to_string(firstJob));
+  EXPECT_NE(expired.output.find("job-state (enum) = canceled"), std::string::npos)
+      << expired.output;
+  EXPECT_NE(expired.output.find("Held for " + std::to_string(kExpirySeconds) +
+                                " seconds without a login: cancelled."),
+            std::string::npos)
+      << expired.output;
+}
+
+// CUPS on another machine: an everywhere queue on the app over ipps, which makes each job with
+// Create-Job and Send-Document and asks about it on connections of its own.
+TEST_F(GuestClients, CupsQueueOnAnotherMachinePrintsOverIpps) {
+  const EverywhereQueue queue(AppUri(1, "ipps") + "/ipp/print/receipt", ClientSide(""));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  const std::string escpos =
+      "\x1b"
+      "E\x01PAID\n";
+  std::ofstream(dir_ / "paid.bin", std::ios::binary) << escpos;
+  ASSERT_EQ(queue.Print("", SOURCE_DIR "/examples/receipt.pdf").status, 0);
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  EXPECT_EQ(printed.error, "");
+  EXPECT_GT(printed.bands, 0);
+  EXPECT_EQ(printed.cuts, 1);
+  ASSERT_EQ(queue.Print("-o raw", dir_ / "paid.bin").status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + escpos + kCut)) << queue.JobsAndLog();
+  // Both end completed in CUPS, which asks for no password, and nothing is left on the app.
+  EXPECT_TRUE(WaitUntil([&] { return Shell(queue.server + "lpstat -o everywhere").output.empty(); },
+                        kGuard))
+      << queue.JobsAndLog();
+  EXPECT_EQ(Shell(queue.server + "lpstat -W completed -o everywhere | wc -l").output, "2\n")
+      << queue.JobsAndLog();
+  const std::string log = ReadFile(queue.dir / "log/error_log");
+  EXPECT_NE(log.find("Get-Job-Attributes: successful-ok"), std::string::npos) << log;
+  const std::string options = Shell(queue.server + "lpoptions -p everywhere").output;
+  EXPECT_EQ(options.find("auth-info-required"), std::string::npos) << options;
+  const Command left = Admin("/ipp/print/receipt", "get-jobs.test");
+  EXPECT_EQ(AnsweredJobId(left.output), 0) << left.output;
+}
+
+// A till's receipt, 32 columns, through an everywhere queue: the same bytes as the app's own
+// text job, sent raw, or by a queue whose PPD passes text on.
+TEST_F(GuestClients, TextThroughAnEverywhereQueueKeepsTheTillsColumns) {
+  const std::string receipt =
+      "CAFE VORN              #000123\n"
+      "ESPRESSO x2                4.80\n"
+      "CROISSANT x3               9.90\n"
+      "--------------------------------\n"
+      "TOTAL                     14.70\n";
+  std::ofstream(dir_ / "till.txt") << receipt;
+  const Command own = Admin("/ipp/print/receipt", "print-job.test",
+                            "-f " + Quote(dir_ / "till.txt") + " -d filetype=text/plain");
+  ASSERT_EQ(own.status, 0) << own.output;
+  const std::string expected = NextJobBytes();
+  EXPECT_EQ(ToHex(expected), ToHex(kPrologue + receipt + kCut));
+  const EverywhereQueue queue(AppUri(1, "ipps") + "/ipp/print/receipt", ClientSide(""));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  ASSERT_EQ(queue.Print("-o raw", dir_ / "till.txt").status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(expected)) << queue.JobsAndLog();
+  const fs::path ppd = queue.dir / "etc/ppd/everywhere.ppd";
+  std::ofstream(ppd, std::ios::app) << "*cupsFilter2: \"text/plain text/plain 0 -\"\n";
+  const Command textQueue = Shell(queue.server + "lpadmin -p everywhere -P " + Quote(ppd.string()));
+  ASSERT_EQ(textQueue.status, 0) << textQueue.output;
+  ASSERT_EQ(queue.Print("", dir_ / "till.txt").status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(expected)) << queue.JobsAndLog();
+}

@@ -1,0 +1,23 @@
+// Clients without a login ("guests"): known by their address and the name they give, so that a
+// CUPS queue on another machine, which reconnects for every question about its job, finds the job
+// it made; their held jobs (made, no document yet, or held on purpose) are few and short-lived.
+#pragma once
+
+#include <pappl/pappl.h>
+
+#include <cstddef>
+
+// The owner name of a guest's jobs: NAME@ADDRESS, from requesting-user-name ("guest" when none)
+// and the peer address. No account's name ends in an address, so no guest owns a user's jobs.
+const char* GuestName(pappl_client_t* client, char* buffer, size_t size);
+
+// Whether the guest's request may go on: a new job (Print-Job, Create-Job) or a hold is refused
+// while the guest's address holds kGuestHeldPerAddress jobs or all guests together kGuestHeldInAll,
+// once the expired ones are gone.
+bool GuestMayHoldAnotherJob(pappl_client_t* client, const char* guestName);
+
+inline constexpr int kGuestHeldPerAddress = 4;
+inline constexpr int kGuestHeldInAll = 16;
+
+// Guests' held jobs are cancelled `seconds` after they were made (the held-job-expiry option).
+void ExpireGuestHeldJobs(pappl_system_t* system, int seconds);

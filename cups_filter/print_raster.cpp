@@ -13,12 +13,13 @@
 #include <cstring>
 
 #include "frame.h"
-#include "head_fit.h"
+#include "page_rows.h"
 #include "printer_stream.h"
 #include "queue_model.h"
 #include "raster_encoder.h"
 #include "receipt_copies.h"
 #include "receipt_options.h"
+#include "units.h"
 
 namespace {
 
@@ -96,22 +97,21 @@ void ReportUnsupported(int page, const cups_page_header2_t& h) {
           ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
 }
 
-int HeadDots(const PrinterModel* model, const cups_page_header2_t& h) {
-  if (model != nullptr) return model->headDots;
-  const double points = h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
-  return ModelForPageWidthMm(points * 25.4 / 72).headDots;
+double PagePoints(const cups_page_header2_t& h) {
+  return h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
+}
+
+// A queue from before the models prints on the head that its page width suggests.
+const PrinterModel& PageModel(const PrinterModel* model, const cups_page_header2_t& h) {
+  return model != nullptr ? *model : ModelForPageWidthMm(MmFromPoints(PagePoints(h)));
 }
 
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const PrinterModel* model,
                   RasterEncoder& encoder, uint8_t* line) {
-  const int headDots = HeadDots(model, h);
-  const bool zeroIsBlack = Raw(h.cupsColorSpace) != CUPS_CSPACE_K;
-  const bool fits = h.cupsWidth <= static_cast<unsigned>(headDots);
-  static HeadFit fit;
-  StartHeadFit(fit, static_cast<int>(h.cupsWidth), headDots, static_cast<long>(h.cupsWidth));
-  uint8_t head[kMaxHeadBytes];
-  StartRasterPage(encoder, headDots);
+  static PageRows rows;  // its fit's rows: 1 KiB
+  StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth), PagePoints(h),
+                IsOneBitBlack(h), Raw(h.cupsColorSpace) != CUPS_CSPACE_K);
   PageEnd end = PageEnd::Whole;
   for (unsigned y = 0; y < h.cupsHeight; y++) {
     if (Canceled) {
@@ -123,21 +123,9 @@ PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const Pri
       end = Canceled ? PageEnd::Canceled : PageEnd::Truncated;
       break;
     }
-    if (!fits) {
-      // A page wider than the head (a client's own margins, a queue from before the models) is
-      // fitted to it.
-      if (IsOneBitBlack(h) ? AddBitRow(fit, line) : AddGreyRow(fit, line, zeroIsBlack))
-        EncodeFittedRow(encoder, fit);
-      continue;
-    }
-    if (IsOneBitBlack(h))
-      BitRowToHead(line, h.cupsWidth, headDots, head);
-    else
-      GreyRowToHead(line, h.cupsWidth, zeroIsBlack, y, headDots, head);
-    EncodeRow(encoder, head);
+    AddPageRow(rows, line);
   }
-  if (!fits && FinishHeadFit(fit)) EncodeFittedRow(encoder, fit);
-  FinishRasterPage(encoder);
+  FinishPageRows(rows);
   return end;
 }
 

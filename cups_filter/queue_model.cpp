@@ -7,6 +7,8 @@
 
 #include <initializer_list>
 
+#include "units.h"
+
 const PrinterModel* PpdModel(ppd_file_t* ppd) {
   const ppd_attr_t* named = ppdFindAttr(ppd, "VornModel", nullptr);
   return named != nullptr ? PrinterModelNamed(named->value) : nullptr;
@@ -32,7 +34,7 @@ bool QueuePageFor(int count, cups_option_t* options, const char* ppdPath, QueueP
   if (size == nullptr) size = ppdPageSize(ppd, nullptr);
   page.model = PpdModel(ppd);
   if (size != nullptr) {
-    if (page.model == nullptr) page.model = &ModelForPageWidthMm(size->width * 25.4 / 72);
+    if (page.model == nullptr) page.model = &ModelForPageWidthMm(MmFromPoints(size->width));
     page.widthPt = size->width;
     page.lengthPt = size->length;
   }

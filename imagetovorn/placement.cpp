@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "queue_model.h"
+#include "units.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
   // An image prints at its own length up to the longest page, unless the job names a page.
   if (QueuePage page; QueuePageFor(count, options, ppdPath, page)) {
     placement.headDots = page.model->headDots;
-    if (page.named) placement.maxRows = DotsForMm(*page.model, page.lengthPt * 25.4 / 72);
+    if (page.named) placement.maxRows = DotsForMm(*page.model, MmFromPoints(page.lengthPt));
     else placement.maxRows = DotsForMm(*page.model, kLongestPageMm);
   }
   if (const char* turn = cupsGetOption("orientation-requested", count, options))

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <utility>
 
-namespace {
+#include "units.h"
 
-constexpr double kMmPerPoint = 25.4 / 72;
+namespace {
 
 // A box's width and height in points; false when the page has none that makes sense.
 bool BoxSize(qpdf_data pdf, qpdf_oh page, double& width, double& height) {
@@ -33,7 +33,7 @@ bool BoxSize(qpdf_data pdf, qpdf_oh page, double& width, double& height) {
 
 // pdftopdf places a page as wide as the roll 1:1 (2% spare), and fits a wider one to the head.
 double LengthOnRollMm(double width, double height, double rollMm, double headMm) {
-  double w = width * kMmPerPoint, h = height * kMmPerPoint;
+  double w = MmFromPoints(width), h = MmFromPoints(height);
   if (w <= rollMm * 1.02) return h;
   if (w > h) std::swap(w, h);
   return w <= rollMm * 1.02 ? h : h * headMm / w;

@@ -14,6 +14,7 @@
 #include "print_raster.h"
 #include "queue_model.h"
 #include "render_with_cups_filters.h"
+#include "units.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ char* LayoutOptions(const char* jobOptions, const char* pdf) {
   QueuePage page{};
   char size[64] = "";
   if (QueuePageFor(count, options, getenv("PPD"), page) && !page.named) {
-    const double rollMm = page.widthPt * 25.4 / 72, lengthMm = page.lengthPt * 25.4 / 72;
+    const double rollMm = MmFromPoints(page.widthPt), lengthMm = MmFromPoints(page.lengthPt);
     const double ownMm = DocumentLengthMm(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
     if (ownMm > lengthMm + 0.5)
       snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm", rollMm, ownMm);

@@ -5,10 +5,11 @@
 #include <iterator>
 
 #include "printer_models.h"
+#include "units.h"
 
 namespace {
 
-double Points(double mm) { return mm * 72 / 25.4; }
+constexpr auto Points = PointsFromMm;
 
 // The roll's sizes, defined once for each width.
 void WriteSizes(FILE* out) {

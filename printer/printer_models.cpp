@@ -1,8 +1,9 @@
 // Lookups in the model table, and the head's width and margins from its dots.
 #include "printer_models.h"
 
-#include <cmath>
 #include <cstring>
+
+#include "units.h"
 
 const PrinterModel* PrinterModelNamed(const char* name) {
   if (name == nullptr) return nullptr;
@@ -15,13 +16,11 @@ const PrinterModel& ModelForPageWidthMm(double widthMm) {
   return widthMm < kWideHeadFromMm ? kPrinterModels[0] : kPrinterModels[1];
 }
 
-double HeadWidthMm(const PrinterModel& model) { return model.headDots * 25.4 / model.dotsPerInch; }
+double HeadWidthMm(const PrinterModel& model) { return MmFromDots(model.headDots, model.dotsPerInch); }
 
 double SideMarginMm(const PrinterModel& model) { return (model.rollMm - HeadWidthMm(model)) / 2; }
 
-long DotsForMm(const PrinterModel& model, double mm) {
-  return std::lround(mm * model.dotsPerInch / 25.4);
-}
+long DotsForMm(const PrinterModel& model, double mm) { return DotsFromMm(mm, model.dotsPerInch); }
 
 static_assert(kPrinterModels[0].rollMm == 58 && kPrinterModels[0].dotsPerInch == 203 &&
                   kPrinterModels[1].rollMm == 80 && kPrinterModels[1].dotsPerInch == 203,

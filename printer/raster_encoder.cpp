@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "printer_models.h"
+#include "units.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void StartRasterPage(RasterEncoder& encoder, int headDots) {
 
 void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch) {
   constexpr double kZoneMm = 40, kGapMm = 10;
-  const auto rows = [&](double mm) { return std::lround(mm * dotsPerInch / 25.4); };
+  const auto rows = [&](double mm) { return DotsFromMm(mm, dotsPerInch); };
   if (encoder.keepLength || pageRows < rows(kLongestPageMm - 1)) return;
   encoder.footerFrom = pageRows - rows(kZoneMm);
   encoder.footerGap = rows(kGapMm);

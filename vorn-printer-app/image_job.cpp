@@ -5,6 +5,7 @@
 #include "image_page.h"
 #include "job_settings.h"
 #include "print_job.h"
+#include "units.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options)
   placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
   placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
                         options->print_scaling == PAPPL_SCALING_FILL;
-  placement.maxRows = options->media.size_length * options->printer_resolution[1] / 2540;
+  placement.maxRows = DotsFromHundredthsMm(options->media.size_length, options->printer_resolution[1]);
   return placement;
 }
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "device_sink.h"
-#include "head_fit.h"
 #include "job_settings.h"
 #include "job_stream.h"
 #include "page_descriptions.h"
+#include "page_rows.h"
 #include "paper_status.h"
 #include "printer_commands.h"
 #include "raster_encoder.h"
@@ -34,11 +34,7 @@ struct RasterJob {
   ReceiptSettings settings;
   std::vector<unsigned char> copy;  // the first copy's bytes, sent again for each further copy
   unsigned pages;                   // started so far
-  // A page whose printable width is wider than the head (media wider than the model's roll, which
-  // a saved printer may hold) is fitted to it.
-  bool fitting;
-  int left;  // the printable width's first dot in a row
-  HeadFit fit;
+  PageRows rows;                    // the page's rows onto the head, as the filters put them
 };
 
 // PAPPL gives a raster page to the driver once, whatever the copies: the first copy is recorded
@@ -199,43 +195,28 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
 bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
-  const int head = raster->settings.model->headDots;
-  StartRasterPage(raster->encoder, head);
-  const int width = static_cast<int>(options->header.cupsWidth);
-  const int dpi = static_cast<int>(options->header.HWResolution[0]);
-  // Rounded: 4 mm is 31.97 dots, and a 577-dot printable width would be needlessly resampled.
-  raster->left = std::clamp((options->media.left_margin * dpi + 1270) / 2540, 0, width);
-  const int right =
-      std::clamp((options->media.right_margin * dpi + 1270) / 2540, 0, width - raster->left);
-  const int printable = width - raster->left - right;
-  raster->fitting = printable > head;
-  if (raster->fitting) StartHeadFit(raster->fit, printable, head, printable);
+  const cups_page_header2_t& page = options->header;
+  StartPageRows(raster->rows, raster->encoder, *raster->settings.model,
+                static_cast<int>(page.cupsWidth),
+                page.cupsPageSize[0] > 0 ? page.cupsPageSize[0] : page.PageSize[0],
+                page.cupsBitsPerPixel == 1, page.cupsColorSpace != CUPS_CSPACE_K);
   return true;
 }
 
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   ImagePageStart(job, options);
   // The 3 m roll is the default media: clients lay pages out on it, footers at its end.
-  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  const PageRows& page = static_cast<RasterJob*>(papplJobGetData(job))->rows;
   const long rows = options->header.cupsHeight;
-  const long fitted = raster->fitting ? rows * raster->fit.scaled / raster->fit.source : rows;
-  ShortenFooterGap(raster->encoder, fitted, static_cast<int>(options->header.HWResolution[1]));
+  const long fitted = page.fitting ? rows * page.fit.scaled / page.fit.source : rows;
+  ShortenFooterGap(*page.encoder, fitted, static_cast<int>(options->header.HWResolution[1]));
   return true;
 }
 
-// PAPPL hands over 8-bit grey rows of the media's full width, 0 for black.
-bool RasterLine(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned y,
+// Rows as the page's header says: PAPPL hands over 8-bit grey rows, 0 for black.
+bool RasterLine(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned,
                 const unsigned char* line) {
-  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  if (raster->fitting) {
-    if (AddGreyRow(raster->fit, line + raster->left, true))
-      EncodeFittedRow(raster->encoder, raster->fit);
-    return true;
-  }
-  uint8_t dots[kMaxHeadBytes];
-  GreyRowToHead(line, static_cast<int>(options->header.cupsWidth), true, y,
-                raster->encoder.rowBytes * 8, dots);
-  EncodeRow(raster->encoder, dots);
+  AddPageRow(static_cast<RasterJob*>(papplJobGetData(job))->rows, line);
   return true;
 }
 
@@ -244,9 +225,7 @@ void RasterDotsRow(pappl_job_t* job, const unsigned char* dots) {
 }
 
 bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
-  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  if (raster->fitting && FinishHeadFit(raster->fit)) EncodeFittedRow(raster->encoder, raster->fit);
-  FinishRasterPage(raster->encoder);
+  FinishPageRows(static_cast<RasterJob*>(papplJobGetData(job))->rows);
   return true;
 }
 

@@ -208,14 +208,20 @@ struct EverywhereQueue {
 };
 
 // PWG raster pages of `media` written with libcups, a page for each height; `fill` makes each line
-// (the page's index, the row, the line of the header's bytes per line).
+// (the page's index, the row, the line of the header's bytes per line). `width`, when given, is
+// the pages' width in dots instead of the media's.
 inline fs::path WritePwgLines(
     const fs::path& path, const char* media, const std::string& type, int dpi,
     const std::vector<unsigned>& heights,
-    const std::function<void(size_t page, unsigned y, std::string& line)>& fill) {
+    const std::function<void(size_t page, unsigned y, std::string& line)>& fill,
+    unsigned width = 0) {
   cups_page_header2_t header;
   cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
                           nullptr);
+  if (width > 0) {
+    header.cupsWidth = width;
+    header.cupsBytesPerLine = (width * header.cupsBitsPerPixel + 7) / 8;
+  }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
   std::string line;

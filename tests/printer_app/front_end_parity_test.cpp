@@ -11,6 +11,7 @@ namespace {
 constexpr int kWideHeadDots = 576;
 constexpr int kPwgWidth = 639;  // the 80 mm roll's full width; the app's head takes the middle 576
 constexpr int kPwgLeft = (kPwgWidth - kWideHeadDots) / 2;
+constexpr int kRollDots = 640;  // 80 mm at 203 dpi as IPP Everywhere clients send it
 
 // Grey that needs the dither, between white rows at the top and the end.
 std::vector<std::string> Page(int height, int seed) {
@@ -24,12 +25,35 @@ std::vector<std::string> Page(int height, int seed) {
   return rows;
 }
 
-std::string FilterRaster(const std::vector<std::vector<std::string>>& pages) {
+// A page of the roll's whole width with ink up to its edges, margins included: 8-bit grey that
+// needs the dither, or 1-bit dots, 1 black.
+std::vector<std::string> RollPage(int height, int seed, unsigned bits) {
+  std::vector<std::string> rows;
+  const int bytes = bits == 1 ? kRollDots / 8 : kRollDots;
+  for (int y = 0; y < height; y++) {
+    std::string row(bytes, bits == 1 ? '\0' : '\xff');
+    if (y >= 10 && y < height - 10)
+      for (int x = 0; x < bytes; x++)
+        row[x] = static_cast<char>(bits == 1 ? (x * 37 + y * seed) % 256
+                                             : (x * 255 / (bytes - 1) + y * seed) % 256);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Raster {
+  unsigned width = 0;  // 0: the head's, placed on the roll's width for the app
+  unsigned bits = 8;   // 8-bit grey (sgray_8, W) or 1-bit black (black_1, K)
+  std::vector<std::vector<std::string>> pages;
+};
+
+std::string FilterRaster(const Raster& raster) {
   std::vector<RasterPage> stream;
-  for (const auto& rows : pages) {
+  for (const auto& rows : raster.pages) {
     RasterPage page;
-    page.bits = 8;
-    page.space = CUPS_CSPACE_W;
+    page.width = raster.width > 0 ? raster.width : kWideHeadDots;
+    page.bits = raster.bits;
+    page.space = raster.bits == 1 ? CUPS_CSPACE_K : CUPS_CSPACE_W;
     page.height = rows.size();
     page.rows = rows;
     stream.push_back(page);
@@ -37,14 +61,18 @@ std::string FilterRaster(const std::vector<std::vector<std::string>>& pages) {
   return RasterStream(stream);
 }
 
-// The same pages as the PWG raster a client sends the app: the 80 mm page, white at the sides.
-fs::path AppRaster(const fs::path& path, const std::vector<std::vector<std::string>>& pages) {
+// The same pages as the PWG raster a client sends the app: the 80 mm page, white at the sides of
+// a page of the head's width.
+fs::path AppRaster(const fs::path& path, const Raster& raster) {
   std::vector<unsigned> heights;
-  for (const auto& rows : pages) heights.push_back(static_cast<unsigned>(rows.size()));
-  return WritePwgLines(path, "om_80mm-roll_80x3000mm", "sgray_8", 203, heights,
-                       [&](size_t page, unsigned y, std::string& line) {
-                         line.replace(kPwgLeft, pages[page][y].size(), pages[page][y]);
-                       });
+  for (const auto& rows : raster.pages) heights.push_back(static_cast<unsigned>(rows.size()));
+  const size_t left = raster.width > 0 ? 0 : kPwgLeft;
+  return WritePwgLines(
+      path, "om_80mm-roll_80x3000mm", raster.bits == 1 ? "black_1" : "sgray_8", 203, heights,
+      [&](size_t page, unsigned y, std::string& line) {
+        line.replace(left, raster.pages[page][y].size(), raster.pages[page][y]);
+      },
+      raster.width);
 }
 
 struct AppChoices {
@@ -63,13 +91,14 @@ TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
   // A POS library's stream resets the printer (ESC @) itself, mid-job: the code table must hold.
   const std::string utf8 =
       "Caf\xc3\xa9 cr\xc3\xa8me  3,50 \xe2\x82\xac\n\x1b@TOTAL  3,50 \xe2\x82\xac\n";
-  const std::vector<std::vector<std::string>> onePage = {Page(300, 3)};
-  const std::vector<std::vector<std::string>> twoPages = {Page(60, 5), Page(80, 7)};
+  const Raster onePage = {.pages = {Page(300, 3)}};
+  const Raster twoPages = {.pages = {Page(60, 5), Page(80, 7)}};
+  const Raster rollWideGrey = {.width = kRollDots, .pages = {RollPage(200, 3, 8)}};
   const struct {
     const char* name;
     const char* filter;
     std::string filterOptions, filterCopies, bytes;
-    std::vector<std::vector<std::string>> pages;  // raster jobs
+    Raster raster;  // raster jobs
     AppChoices app;
   } cases[] = {
       {"text at the defaults", "texttovorn", "", "1", text, {}, {}},
@@ -84,18 +113,19 @@ TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
        "Cut=PageCutMedia Bands=ShortBands PageLength=KeepPageLength CashDrawer=CashDrawerBefore",
        "1", "", twoPages,
        {.cut = "page", .drawer = "before", .bands = "short", .blank = "keep"}},
+      {"8-bit raster as wide as the roll", "rastertovorn", "", "1", "", rollWideGrey, {}},
   };
   for (const auto& c : cases) {
-    const bool raster = !c.pages.empty();
+    const bool raster = !c.raster.pages.empty();
     const FilterResult filtered =
-        RunFilterOn(raster ? FilterRaster(c.pages) : c.bytes, {.program = c.filter,
+        RunFilterOn(raster ? FilterRaster(c.raster) : c.bytes, {.program = c.filter,
                                                                .options = c.filterOptions,
                                                                .copies = c.filterCopies,
                                                                .environment = {"PPD=" BUILT_PPD}});
     ASSERT_EQ(filtered.exitStatus, 0) << c.name << "\n" << filtered.messages;
     fs::path file = dir_ / "parity.txt";
     if (raster)
-      AppRaster(file = dir_ / "parity.pwg", c.pages);
+      AppRaster(file = dir_ / "parity.pwg", c.raster);
     else
       std::ofstream(file, std::ios::binary) << c.bytes;
     const AppChoices& a = c.app;

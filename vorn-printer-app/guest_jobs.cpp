@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace {
 
@@ -93,7 +94,10 @@ void ExpirePrintersJobs(pappl_printer_t* printer, void*) {
   }
 }
 
+// One pass at a time: PAPPL files a job that is cancelled twice among the completed ones twice.
 void ExpireNow(pappl_system_t* system) {
+  static std::mutex passing;
+  const std::lock_guard<std::mutex> one(passing);
   papplSystemIteratePrinters(system, ExpirePrintersJobs, nullptr);
 }
 

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kBackChannel = 3;
-constexpr double kAskAgainSeconds = 1.0;  // while the roll is out: a printer that answered answers
 
 // The monotonic clock in seconds; libc's, so that a filter needs no libstdc++ at run time.
 double Now() {
@@ -75,15 +74,17 @@ bool DrainBackChannel() {
 
 bool AwaitPaper() {
   MakeBackChannelNonBlocking();
+  PaperState paper = PaperState::Unknown;
   for (bool waiting = false;; waiting = true) {
     if (!DrainBackChannel()) return true;
     WriteCommand(kPrinterStream, kPaperStatusQuery);
     fflush(stdout);
-    unsigned char status;
-    if (ReadPrinterAnswer(&status, 1, waiting ? kAskAgainSeconds : kFirstAnswerSeconds) != 1)
-      return !Canceled;  // silent: the sensor cannot stop the receipt
-    const PaperState paper = PaperFromStatus(status);
-    ReportPaper(paper);
+    unsigned char status = 0;
+    const bool answered =
+        ReadPrinterAnswer(&status, 1, waiting ? kAskAgainSeconds : kFirstAnswerSeconds) == 1;
+    if (Canceled) return false;
+    paper = PaperAfterQuestion(paper, answered, status);
+    if (answered) ReportPaper(paper);
     if (paper != PaperState::Out) {
       if (waiting) fputs("INFO: Paper loaded, printing\n", stderr);
       return true;

@@ -18,7 +18,6 @@ void MakeBackChannelNonBlocking();
 // the query's; false when there is no back channel to read (closed, or /dev/null).
 bool DrainBackChannel();
 // Before a receipt's first byte: asks the paper sensor (DLE EOT 4) and reports its answer; while
-// the roll is out, says so and asks again about every second. A printer that does not answer
-// within kFirstAnswerSeconds is printed to. False when the job was cancelled while it waited.
-inline constexpr double kFirstAnswerSeconds = 0.3;
+// the roll is out, says so and asks again about every second, as paper_sensor.h's policy says.
+// False when the job was cancelled while it waited.
 bool AwaitPaper();

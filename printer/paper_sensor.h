@@ -12,6 +12,18 @@ inline PaperState PaperFromStatus(unsigned char status) {
   return (status & kPaperNearEndBits) ? PaperState::NearEnd : PaperState::Present;
 }
 
+// One policy for both front ends. Before every receipt the printer is asked and has
+// kFirstAnswerSeconds to answer; while the roll is out it is asked again about every second and
+// has kAskAgainSeconds to answer. Silence changes nothing: the paper is what the printer last
+// said. A printer that has not said "out" is printed to; one whose last answer was "out" keeps the
+// job waiting until an answer says otherwise, or the job is cancelled.
+inline constexpr double kFirstAnswerSeconds = 0.3;
+inline constexpr double kAskAgainSeconds = 1.0;
+
+inline PaperState PaperAfterQuestion(PaperState last, bool answered, unsigned char status) {
+  return answered ? PaperFromStatus(status) : last;
+}
+
 // The roll's level as a supply, in percent; -1 unknown.
 inline int PaperLevel(PaperState state) {
   switch (state) {

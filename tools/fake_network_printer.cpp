@@ -1,7 +1,9 @@
 // fake-network-printer: a network receipt printer on 127.0.0.1 for the printer app's tests. It
 // records what each connection sends, and answers DLE EOT requests with the paper state that the
 // file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer). While the file
-// FOLDER/stall exists it reads nothing, as a printer whose buffer is full.
+// FOLDER/stall exists it reads nothing, as a printer whose buffer is full; while FOLDER/slow exists
+// it takes about 400 KB a second; while FOLDER/unplug exists it is gone: every connection closed,
+// none accepted, until it listens on its port again.
 //   fake-network-printer FOLDER   listens on a free port, written to FOLDER/port
 //                                 -> FOLDER/connection-N.bin, complete once
 //                                 FOLDER/connection-N.done exists
@@ -29,21 +31,39 @@ struct Connection {
   StatusScanner scanner;
 };
 
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
+int Listen(sockaddr_in& address) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int yes = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  socklen_t length = sizeof address;
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 16) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+void Finish(const std::string& folder, int fd, Connection& c) {
+  fclose(c.record);
+  std::ofstream(folder + "/connection-" + std::to_string(c.number) + ".done");
+  close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
   const std::string folder = argv[1];
   signal(SIGPIPE, SIG_IGN);
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 16) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-    return 1;
+  int listener = Listen(address);
+  if (listener < 0) return 1;
   {
     std::ofstream(folder + "/port.part") << ntohs(address.sin_port) << "\n";
     rename((folder + "/port.part").c_str(), (folder + "/port").c_str());
@@ -51,11 +71,25 @@ int main(int argc, char* argv[]) {
   std::map<int, Connection> connections;
   int next = 1;
   for (;;) {
+    if (Exists(folder + "/unplug")) {
+      for (auto& [fd, c] : connections) Finish(folder, fd, c);
+      connections.clear();
+      if (listener >= 0) close(listener);
+      listener = -1;
+      usleep(20000);
+      continue;
+    }
+    if (listener < 0 && (listener = Listen(address)) < 0) {
+      usleep(20000);
+      continue;
+    }
     std::vector<pollfd> fds = {{listener, POLLIN, 0}};
-    const bool stalled = std::ifstream(folder + "/stall").good();
+    const bool stalled = Exists(folder + "/stall");
+    const bool slow = Exists(folder + "/slow");
     if (!stalled)
       for (const auto& [fd, c] : connections) fds.push_back({fd, POLLIN, 0});
-    if (poll(fds.data(), fds.size(), stalled ? 20 : -1) < 0) continue;
+    if (poll(fds.data(), fds.size(), 20) < 0) continue;
+    if (slow) usleep(10000);
     if (fds[0].revents & POLLIN) {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd >= 0) {
@@ -67,11 +101,9 @@ int main(int argc, char* argv[]) {
       if (fds[i].revents == 0) continue;
       Connection& c = connections[fds[i].fd];
       unsigned char bytes[65536], answers[sizeof bytes];
-      const ssize_t got = read(fds[i].fd, bytes, sizeof bytes);
+      const ssize_t got = read(fds[i].fd, bytes, slow ? 4096 : sizeof bytes);
       if (got <= 0) {
-        fclose(c.record);
-        std::ofstream(folder + "/connection-" + std::to_string(c.number) + ".done");
-        close(fds[i].fd);
+        Finish(folder, fds[i].fd, c);
         connections.erase(fds[i].fd);
         continue;
       }

@@ -21,8 +21,7 @@ struct ImageRows {
 bool EncodeImageRow(void* context, const uint8_t* dots) {
   pappl_job_t* job = static_cast<ImageRows*>(context)->job;
   if (papplJobIsCanceled(job)) return false;
-  RasterDotsRow(job, dots);
-  return true;
+  return RasterDotsRow(job, dots);
 }
 
 ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options) {
@@ -52,7 +51,7 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
     return false;
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  if (!RasterJobStart(job, options, device)) {  // cancelled while the paper was out
+  if (!RasterJobStart(job, options, device)) {  // cancelled while the paper was out, or no link
     papplJobDeletePrintOptions(options);
     return false;
   }
@@ -60,7 +59,7 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
   ImageRows rows{job};
   PlaceImage(image, PlacementFor(job, options), {&rows, EncodeImageRow});
   RasterPageEnd(job, options, device, 1);
-  RasterJobEnd(job, options, device);
+  const bool printed = RasterJobEnd(job, options, device);
   papplJobDeletePrintOptions(options);
-  return true;
+  return printed;
 }

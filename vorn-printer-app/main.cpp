@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -118,6 +119,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  signal(SIGPIPE, SIG_IGN);  // PAPPL writes to a printer's socket with write(): a lost link fails
   const char* slash = strrchr(argv[0], '/');
   programName = slash ? slash + 1 : argv[0];
   AddDeviceSchemes();

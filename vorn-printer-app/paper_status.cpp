@@ -1,4 +1,5 @@
-// The paper sensor, asked on a thread of its own, and its answer as printer-state-reasons.
+// The paper sensor, asked on a thread of its own while the printer is idle and on the job's
+// connection before a job, and its answers and the printer's reachability as printer-state-reasons.
 #include "paper_status.h"
 
 #include <algorithm>
@@ -11,8 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "device_answer.h"
 #include "paper_sensor.h"
-#include "printer_commands.h"
 
 namespace {
 
@@ -22,14 +23,16 @@ constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer th
 constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
     PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
 
-// A query's outcome: the printer was busy with a job (ask later), did not answer, or answered.
-enum class Asked { Busy, Silent, Answered };
+// An idle query's outcome: the printer was busy with a job (ask later), could not be reached, did
+// not answer, or answered.
+enum class Asked { Busy, Unreachable, Silent, Answered };
 
 struct PaperWatch {
-  std::atomic<PaperState> paper{PaperState::Unknown};  // nothing yet, or a silent printer
-  bool reported = false;  // printer-supply has been set
+  std::atomic<PaperState> paper{PaperState::Unknown};  // the last answer; none yet: Unknown
+  std::atomic<bool> offline{false};                    // the last connection failed
+  bool reported = false;                               // printer-supply has been set
   PaperState reportedPaper = PaperState::Unknown;
-  std::mutex lock;              // for the wait between queries
+  std::mutex lock;  // for the wait between queries
   std::condition_variable wake;
   bool stop = false;
   std::thread thread;
@@ -42,16 +45,18 @@ std::map<pappl_printer_t*, PaperWatch*> watches;
 // for status, papplPrinterOpenDevice, starts the next job as it is given back and may close the
 // device under that job.)
 Asked AskPaper(pappl_printer_t* printer, PaperState& paper) {
-  if (papplPrinterGetNumberOfActiveJobs(printer) > 0) return Asked::Busy;
-  pappl_device_t* device =
-      papplDeviceOpen(papplPrinterGetDeviceURI(printer), "paper", nullptr, nullptr);
-  if (device == nullptr) return Asked::Busy;
-  papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
-  papplDeviceFlush(device);
+  if (papplPrinterGetNumberOfActiveJobs(printer) > 0) {
+    papplLogPrinter(printer, PAPPL_LOGLEVEL_DEBUG, "Paper query skipped: a job is printing.");
+    return Asked::Busy;
+  }
+  const char* uri = papplPrinterGetDeviceURI(printer);
+  pappl_device_t* device = papplDeviceOpen(uri, "paper", nullptr, nullptr);
+  if (device == nullptr) return Asked::Unreachable;
   unsigned char answer = 0;
-  const ssize_t got = papplDeviceRead(device, &answer, 1);
+  const Reply reply = AskPaperSensor(device, uri, kAskAgainSeconds, answer);
   papplDeviceClose(device);
-  if (got != 1) return Asked::Silent;
+  if (reply == Reply::Gone) return Asked::Unreachable;
+  if (reply == Reply::Silent) return Asked::Silent;
   paper = PaperFromStatus(answer);
   return Asked::Answered;
 }
@@ -67,12 +72,27 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
     hold.unlock();
     PaperState paper = PaperState::Unknown;
     const Asked asked = AskPaper(printer, paper);
-    if (asked != Asked::Busy) watch->paper = paper;
+    if (asked == Asked::Answered) watch->paper = paper;  // silence changes nothing
+    if (asked != Asked::Busy) watch->offline = asked == Asked::Unreachable;
+    if (asked == Asked::Silent)
+      papplLogPrinter(printer, PAPPL_LOGLEVEL_DEBUG,
+                      "No answer from the paper sensor: asking again in %d s.",
+                      static_cast<int>(kSilentBackOff.count()));
     hold.lock();
     watch->wake.wait_for(
         hold, asked == Asked::Silent ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
         [&] { return watch->stop; });
   }
+}
+
+PaperWatch* WatchFor(pappl_printer_t* printer) {
+  const std::lock_guard<std::mutex> hold(watchesLock);
+  PaperWatch*& watch = watches[printer];
+  if (watch == nullptr) {
+    watch = new PaperWatch;
+    watch->thread = std::thread(Watch, printer, watch);
+  }
+  return watch;
 }
 
 // The roll as printer-supply: full, near its end, or out; unknown before the printer answers.
@@ -90,63 +110,107 @@ void ReportPaperLevel(pappl_printer_t* printer, PaperWatch& watch, PaperState st
   papplPrinterSetSupplies(printer, 1, &paper);
 }
 
+void SetPaperReasons(pappl_printer_t* printer, PaperState paper, bool jobWaits) {
+  int reasons = 0;
+  if (paper == PaperState::Out)
+    reasons = PAPPL_PREASON_MEDIA_EMPTY | (jobWaits ? PAPPL_PREASON_MEDIA_NEEDED : 0);
+  else if (paper == PaperState::NearEnd)
+    reasons = PAPPL_PREASON_MEDIA_LOW;
+  papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),
+                         static_cast<pappl_preason_t>(kPaperReasons & ~reasons));
+}
+
+// PAPPL 1.3 stops a printer whose device does not open for a job, and retries every 5 s: a
+// stopped printer with a job under way is such a printer.
+bool DeviceFailsToOpen(pappl_printer_t* printer) {
+  if (papplPrinterGetState(printer) != IPP_PSTATE_STOPPED) return false;
+  bool processing = false;
+  papplPrinterIterateActiveJobs(
+      printer,
+      [](pappl_job_t* job, void* found) {
+        if (papplJobGetState(job) == IPP_JSTATE_PROCESSING) *static_cast<bool*>(found) = true;
+      },
+      &processing, 1, 0);
+  return processing;
+}
+
+// The question on the job's connection: Answered, Silent, or the connection gone.
+Reply AskForJob(pappl_job_t* job, pappl_device_t* device, double seconds, PaperState& paper) {
+  unsigned char answer = 0;
+  const Reply reply = AskPaperSensor(device, papplPrinterGetDeviceURI(papplJobGetPrinter(job)),
+                                     seconds, answer);
+  paper = PaperAfterQuestion(paper, reply == Reply::Answered, answer);
+  return reply;
+}
+
 }  // namespace
 
 void SetPaperPollSeconds(int seconds) { askEverySeconds = std::max(seconds, 1); }
 
 // Called from any client's thread.
 bool UpdatePaperStatus(pappl_printer_t* printer) {
-  const std::lock_guard<std::mutex> hold(watchesLock);
-  PaperWatch*& watch = watches[printer];
-  if (watch == nullptr) {
-    watch = new PaperWatch;
-    watch->thread = std::thread(Watch, printer, watch);
-  }
+  PaperWatch* watch = WatchFor(printer);
   const PaperState paper = watch->paper;
   ReportPaperLevel(printer, *watch, paper);
-  if (paper == PaperState::Unknown) return true;
-  int reasons = 0;
-  if (paper == PaperState::Out) {
-    reasons = PAPPL_PREASON_MEDIA_EMPTY;
-    if (papplPrinterGetNumberOfActiveJobs(printer) > 0) reasons |= PAPPL_PREASON_MEDIA_NEEDED;
-  } else if (paper == PaperState::NearEnd) {
-    reasons = PAPPL_PREASON_MEDIA_LOW;
-  }
-  papplPrinterSetReasons(printer, static_cast<pappl_preason_t>(reasons),
-                         static_cast<pappl_preason_t>(kPaperReasons & ~reasons));
+  SetPaperReasons(printer, paper, papplPrinterGetNumberOfActiveJobs(printer) > 0);
+  if (watch->offline || DeviceFailsToOpen(printer))
+    papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+  else
+    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
   return true;
 }
 
-bool AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device) {
+JobStart AwaitPaperForJob(pappl_job_t* job, pappl_device_t* device) {
   pappl_printer_t* printer = papplJobGetPrinter(job);
-  PaperWatch* watch;
-  {
-    const std::lock_guard<std::mutex> hold(watchesLock);
-    const auto found = watches.find(printer);
-    watch = found == watches.end() ? nullptr : found->second;
+  PaperWatch* watch = WatchFor(printer);
+  PaperState paper = watch->paper;
+  if (AskForJob(job, device, kFirstAnswerSeconds, paper) == Reply::Gone) return JobStart::LinkLost;
+  watch->paper = paper;
+  if (paper != PaperState::Out) {
+    SetPaperReasons(printer, paper, false);
+    return JobStart::Print;
   }
-  if (watch == nullptr || watch->paper != PaperState::Out) return true;
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Out of paper (media-empty), waiting for a new roll.");
-  papplPrinterSetReasons(
-      printer, static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED),
-      PAPPL_PREASON_NONE);
+  SetPaperReasons(printer, paper, true);
   for (;;) {
     for (int tenth = 0; tenth < 10; tenth++) {
-      if (papplJobIsCanceled(job)) return false;
+      if (papplJobIsCanceled(job)) return JobStart::Canceled;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
-    papplDeviceFlush(device);
-    unsigned char answer = 0;
-    if (papplDeviceRead(device, &answer, 1) != 1 || PaperFromStatus(answer) == PaperState::Out)
-      continue;
-    watch->paper = PaperFromStatus(answer);
-    papplPrinterSetReasons(printer, PAPPL_PREASON_NONE,
-                           static_cast<pappl_preason_t>(PAPPL_PREASON_MEDIA_EMPTY |
-                                                        PAPPL_PREASON_MEDIA_NEEDED));
+    if (AskForJob(job, device, kAskAgainSeconds, paper) == Reply::Gone) return JobStart::LinkLost;
+    if (papplJobIsCanceled(job)) return JobStart::Canceled;
+    watch->paper = paper;
+    if (paper == PaperState::Out) continue;
+    SetPaperReasons(printer, paper, false);
     papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Paper loaded, printing.");
-    return true;
+    return JobStart::Print;
   }
+}
+
+void ReportLinkLost(pappl_job_t* job, size_t sent, size_t given) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  if (given == 0)
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+                "The printer's connection was lost before the job's first byte: the job is "
+                "aborted.");
+  else
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+                "The printer's connection was lost after %zu of the job's %zu bytes: the receipt "
+                "is not whole, and the job is aborted.",
+                sent, given);
+  papplJobSetMessage(job, "The printer's connection was lost: the receipt is not whole.");
+  papplJobSetReasons(job,
+                     static_cast<pappl_jreason_t>(PAPPL_JREASON_ABORTED_BY_SYSTEM |
+                                                  PAPPL_JREASON_ERRORS_DETECTED),
+                     PAPPL_JREASON_NONE);
+  WatchFor(printer)->offline = true;
+  papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
+}
+
+void ReportLinkHeld(pappl_job_t* job) {
+  pappl_printer_t* printer = papplJobGetPrinter(job);
+  WatchFor(printer)->offline = false;
+  papplPrinterSetReasons(printer, PAPPL_PREASON_NONE, PAPPL_PREASON_OFFLINE);
 }
 
 // The printer's thread ends, its query under way finished, before the printer goes.

@@ -29,11 +29,15 @@ std::atomic<int> printing{0};  // jobs between their start and their end
 
 struct RasterJob {
   RasterEncoder encoder;
-  PrinterSink device;    // the printer
+  DeviceLink link;
+  PrinterSink device;    // the printer, on `link`
   PrinterSink content;   // the pages' bytes: the printer, and the recording when copies follow
   ReceiptSettings settings;
   std::vector<unsigned char> copy;  // the first copy's bytes, sent again for each further copy
   unsigned pages;                   // started so far
+  unsigned rowsGiven;               // of the page, as PAPPL's raster gives them
+  bool imageRows;                   // the page's rows come from an image, not PAPPL's raster
+  bool failed;                      // a page ended early, or the link was lost
   PageRows rows;                    // the page's rows onto the head, as the filters put them
 };
 
@@ -57,9 +61,42 @@ void Begin(const PrinterSink& sink, const ReceiptSettings& settings) {
   BeginReceipt(sink, settings);
 }
 
-void End(pappl_job_t* job, const PrinterSink& sink, const ReceiptSettings& settings) {
-  EndReceipt(sink, settings, papplJobIsCanceled(job), false);
+void End(pappl_job_t* job, const PrinterSink& sink, const ReceiptSettings& settings, bool failed) {
+  EndReceipt(sink, settings, papplJobIsCanceled(job), failed);
   printing--;
+}
+
+// A job whose paper question did not end in printing: cancelled, or its connection lost.
+bool Started(pappl_job_t* job, pappl_device_t* device) {
+  const JobStart start = AwaitPaperForJob(job, device);
+  if (start == JobStart::LinkLost) ReportLinkLost(job, 0, 0);
+  return start == JobStart::Print;
+}
+
+// Completed only when the last byte reached the device.
+bool LinkHeld(pappl_job_t* job, const DeviceLink& link) {
+  if (link.lost) {
+    ReportLinkLost(job, DeviceBytesWritten(link.device) - link.before, link.given);
+    return false;
+  }
+  ReportLinkHeld(job);
+  return true;
+}
+
+// A document sent as text that is not: aborted before anything is printed.
+bool LiesAboutBeingText(pappl_job_t* job) {
+  unsigned char start[4] = {};
+  size_t got = 0;
+  if (FILE* file = fopen(papplJobGetFilename(job), "rb")) {
+    got = fread(start, 1, sizeof start, file);
+    fclose(file);
+  }
+  if (PageDescriptionFormat(start, got) == nullptr) return false;
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+              "The document sent as text is PDF or PostScript, which prints only through CUPS: "
+              "the job is aborted.");
+  papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+  return true;
 }
 
 // The rules for the job's own bytes: a client that may not open the drawer loses the job's drawer
@@ -117,34 +154,38 @@ struct FileCopies {
   pappl_job_t* job;
   JobStream* stream;  // nullptr: the bytes as they are
   PrinterSink sink;
+  const DeviceLink* link;
   bool unread;  // the job file could not be read
 };
 
-// The job file's bytes, once per copy.
+// The job file's bytes, once per copy; none after the link is lost.
 bool PrintFileCopy(void* context, long) {
   auto* copies = static_cast<FileCopies*>(context);
-  if (papplJobIsCanceled(copies->job)) return false;
+  if (papplJobIsCanceled(copies->job) || copies->link->lost) return false;
   bool whole;
   copies->unread = !SendJobFile(copies->job, copies->stream, copies->sink, whole);
-  return !copies->unread && !papplJobIsCanceled(copies->job);
+  return !copies->unread && !papplJobIsCanceled(copies->job) && !copies->link->lost;
 }
 
 // The job file's bytes once per copy, each copy cut off when the cut is asked for; text (not an
 // ESC/POS stream, as a raw job is not in the filters) in the chosen code table.
 bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                 bool isText) {
-  const PrinterSink sink = DeviceSink(device);
   const ReceiptSettings settings = SettingsFor(job, options);
   const JobStreamRules rules = RulesFor(job, settings, isText);
   const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
   auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
   if (rules.dropDrawer && !KeepsDrawerShut(job, *stream)) return false;
-  if (!AwaitPaperForJob(job, device)) return false;
+  if (isText && LiesAboutBeingText(job)) return false;
+  if (!Started(job, device)) return false;
+  DeviceLink link;
+  StartDeviceLink(link, device);
+  const PrinterSink sink = DeviceSink(link);
   if (filtered && !StartJobStream(*stream, rules, sink))
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
                 settings.codePage->word);
   Begin(sink, settings);
-  FileCopies copies{job, stream.get(), sink, false};
+  FileCopies copies{job, stream.get(), sink, &link, false};
   PrintReceiptCopies(sink, settings, {&copies, PrintFileCopy});
   if (copies.unread) {
     printing--;
@@ -156,7 +197,8 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
                 "Left out %ld drawer or unknown commands of the job: its client may not open the "
                 "cash drawer.",
                 stream->droppedCommands);
-  End(job, sink, settings);
+  End(job, sink, settings, false);
+  if (!LinkHeld(job, link)) return false;
   papplJobSetImpressionsCompleted(job, 1);
   return true;
 }
@@ -169,9 +211,10 @@ struct RecordedCopies {
 // The first copy went to the printer as PAPPL handed it over; each further one is its recording.
 bool PrintRecordedCopy(void* context, long copy) {
   const auto* copies = static_cast<const RecordedCopies*>(context);
+  if (copies->raster->failed) return false;
   if (copy > 1)
     WriteCommand(copies->raster->device, copies->raster->copy.data(), copies->raster->copy.size());
-  return !papplJobIsCanceled(copies->job);
+  return !papplJobIsCanceled(copies->job) && !copies->raster->link.lost;
 }
 
 }  // namespace
@@ -179,12 +222,14 @@ bool PrintRecordedCopy(void* context, long copy) {
 int JobsPrinting() { return printing; }
 
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
-  if (!AwaitPaperForJob(job, device)) return false;
+  if (!Started(job, device)) return false;
   auto* raster = new RasterJob;
-  raster->device = DeviceSink(device);
+  StartDeviceLink(raster->link, device);
+  raster->device = DeviceSink(raster->link);
   raster->settings = SettingsFor(job, options);
   raster->content = raster->settings.copies > 1 ? RecordingSink(raster) : raster->device;
   raster->pages = 0;
+  raster->failed = false;
   StartRasterJob(raster->encoder, raster->content, raster->settings.shortBands,
                  raster->settings.keepBlankPaper);
   papplJobSetData(job, raster);
@@ -195,6 +240,8 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
 bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
+  raster->rowsGiven = 0;
+  raster->imageRows = false;
   const cups_page_header2_t& page = options->header;
   StartPageRows(raster->rows, raster->encoder, *raster->settings.model,
                 static_cast<int>(page.cupsWidth),
@@ -216,27 +263,46 @@ bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device
 // Rows as the page's header says: PAPPL hands over 8-bit grey rows, 0 for black.
 bool RasterLine(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned,
                 const unsigned char* line) {
-  AddPageRow(static_cast<RasterJob*>(papplJobGetData(job))->rows, line);
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  raster->rowsGiven++;
+  if (!raster->link.lost) AddPageRow(raster->rows, line);
   return true;
 }
 
-void RasterDotsRow(pappl_job_t* job, const unsigned char* dots) {
-  EncodeRow(static_cast<RasterJob*>(papplJobGetData(job))->encoder, dots);
+bool RasterDotsRow(pappl_job_t* job, const unsigned char* dots) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  raster->imageRows = true;
+  if (raster->link.lost) return false;
+  EncodeRow(raster->encoder, dots);
+  return true;
 }
 
-bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*, unsigned) {
-  FinishPageRows(static_cast<RasterJob*>(papplJobGetData(job))->rows);
-  return true;
+// PAPPL 1.3 hands over the rows that came and carries on when a raster stream ends inside a page
+// (job-process.c counts the rows it skips as read): a page short of its height ended early.
+bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned page) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  FinishPageRows(raster->rows);
+  if (!raster->imageRows && raster->rowsGiven < options->header.cupsHeight &&
+      !papplJobIsCanceled(job)) {
+    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
+                "The raster document ends early: page %u has %u of its %u rows; the job is aborted.",
+                page, raster->rowsGiven, options->header.cupsHeight);
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_FORMAT_ERROR, PAPPL_JREASON_NONE);
+    raster->failed = true;
+  }
+  if (raster->link.lost) raster->failed = true;
+  return !raster->failed;
 }
 
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
   RecordedCopies copies{job, raster};
   PrintReceiptCopies(raster->device, raster->settings, {&copies, PrintRecordedCopy});
-  End(job, raster->device, raster->settings);
+  End(job, raster->device, raster->settings, raster->failed);
+  const bool printed = LinkHeld(job, raster->link) && !raster->failed;
   delete raster;
   papplJobSetData(job, nullptr);
-  return true;
+  return printed;
 }
 
 bool PrintEscPos(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device) {
@@ -253,7 +319,9 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void*) {
 void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
   pappl_device_t* device = papplPrinterOpenDevice(printer);
   if (device == nullptr) return;  // printing a job: that identifies it well enough
-  const PrinterSink sink = DeviceSink(device);
+  DeviceLink link;
+  StartDeviceLink(link, device);
+  const PrinterSink sink = DeviceSink(link);
   WriteCommand(sink, kInitialize);
   const char* text = message != nullptr && *message != '\0' ? message : "Identify";
   for (const char* c = text; *c != '\0'; c++)

@@ -21,8 +21,8 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 // The image job's page: as a raster page, the image being the document's own length.
 bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options);
-// One row of head dots of a raster job's page.
-void RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
+// One row of head dots of a raster job's page; false once the printer's connection is lost.
+bool RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
 // How many jobs are between their prologue and their end now.
 int JobsPrinting();
 

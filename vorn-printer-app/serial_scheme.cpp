@@ -151,6 +151,8 @@ ssize_t WriteSerial(pappl_device_t* device, const void* buffer, size_t bytes) {
 
 }  // namespace
 
+int SerialLineOf(pappl_device_t* device) { return LineOf(device); }
+
 void AddSerialScheme() {
   papplDeviceAddScheme("serial", PAPPL_DEVTYPE_CUSTOM_LOCAL, ListSerial, OpenSerial, CloseSerial,
                        ReadSerial, WriteSerial, nullptr, nullptr);

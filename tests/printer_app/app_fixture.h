@@ -132,8 +132,8 @@ class PrinterApp : public testing::Test {
     return state;
   }
 
-  // What the printer received on the connection of the next job: one that starts with ESC @, or
-  // with the paper queries of a job that waited for paper.
+  // What the printer received on the connection of the next job, after the paper queries that
+  // every job begins with (counted in queries_): one that starts with ESC @ after them.
   static std::string NextJobBytes() {
     std::string bytes;
     WaitUntil(
@@ -147,7 +147,8 @@ class PrinterApp : public testing::Test {
             while (received.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
             if (received.compare(start, 2, "\x1b@") != 0) continue;
             seen_.insert(n);
-            bytes = received;
+            bytes = received.substr(start);
+            queries_ = static_cast<int>(start / 3);
             return true;
           }
           return false;
@@ -167,6 +168,7 @@ class PrinterApp : public testing::Test {
   static inline int port_ = 0;
   static inline std::string program_;
   static inline std::set<int> seen_;
+  static inline int queries_ = 0;  // the paper queries before the last job's bytes
 };
 
 // A private CUPS scheduler with an everywhere queue on the app, as `lpadmin -m everywhere` makes

@@ -304,10 +304,8 @@ TEST_F(PrinterApp, JobWaitsWhileThePaperIsOut) {
   SetPaper("ok");
   EXPECT_EQ(FinalState(id), "completed");
   // Asked on the job's connection while it waited; then the receipt, once.
-  std::string printed = NextJobBytes();
-  ASSERT_EQ(printed.rfind("\x10\x04\x04", 0), 0u) << ToHex(printed);
-  while (printed.rfind("\x10\x04\x04", 0) == 0) printed.erase(0, 3);
-  EXPECT_EQ(ToHex(printed), ToHex(kPrologue + "HELD\n" + kCut));
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELD\n" + kCut));
+  EXPECT_GE(queries_, 2);
   EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-") == std::string::npos; }, kGuard))
       << Reasons();
 }

@@ -1,0 +1,54 @@
+// The answer's wait: poll() on the connection's descriptor where the app can reach it.
+#include "device_answer.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "printer_commands.h"
+#include "serial_scheme.h"
+#include "socket_descriptor.h"
+
+namespace {
+
+// The connection's descriptor; -1 for none that the app can reach (USB).
+int AnswerDescriptor(pappl_device_t* device, const char* uri) {
+  if (strncmp(uri, "socket:", 7) == 0) return SocketDescriptor(device);
+  if (strncmp(uri, "serial:", 7) == 0) return SerialLineOf(device);
+  return -1;
+}
+
+bool Readable(int fd, int milliseconds) {
+  pollfd ready{fd, POLLIN, 0};
+  int got;
+  while ((got = poll(&ready, 1, milliseconds)) < 0 && errno == EINTR) {
+  }
+  return got > 0 && (ready.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+size_t BytesWritten(pappl_device_t* device) {
+  pappl_devmetrics_t metrics{};
+  papplDeviceGetMetrics(device, &metrics);
+  return metrics.write_bytes;
+}
+
+}  // namespace
+
+Reply AskPaperSensor(pappl_device_t* device, const char* uri, double seconds,
+                     unsigned char& answer) {
+  const int fd = AnswerDescriptor(device, uri);
+  unsigned char stale[64];
+  while (fd >= 0 && Readable(fd, 0)) {
+    if (papplDeviceRead(device, stale, sizeof stale) <= 0) return Reply::Gone;
+  }
+  papplDeviceFlush(device);
+  const size_t before = BytesWritten(device);
+  papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
+  papplDeviceFlush(device);  // PAPPL says nothing of a failed flush; its byte count does
+  if (BytesWritten(device) - before != sizeof kPaperStatusQuery) return Reply::Gone;
+  if (fd >= 0 && !Readable(fd, static_cast<int>(seconds * 1000))) return Reply::Silent;
+  const ssize_t got = papplDeviceRead(device, &answer, 1);
+  if (got == 1) return Reply::Answered;
+  return fd >= 0 && got == 0 ? Reply::Gone : Reply::Silent;
+}

@@ -211,12 +211,12 @@ struct EverywhereQueue {
 
 // PWG raster pages of `media` written with libcups, a page for each height; `fill` makes each line
 // (the page's index, the row, the line of the header's bytes per line). `width`, when given, is
-// the pages' width in dots instead of the media's.
+// the pages' width in dots instead of the media's; Apple raster with CUPS_RASTER_WRITE_APPLE.
 inline fs::path WritePwgLines(
     const fs::path& path, const char* media, const std::string& type, int dpi,
     const std::vector<unsigned>& heights,
     const std::function<void(size_t page, unsigned y, std::string& line)>& fill,
-    unsigned width = 0) {
+    unsigned width = 0, cups_mode_t mode = CUPS_RASTER_WRITE_PWG) {
   cups_page_header2_t header;
   cupsRasterInitPWGHeader(&header, pwgMediaForPWG(media), type.c_str(), dpi, dpi, "one-sided",
                           nullptr);
@@ -225,7 +225,7 @@ inline fs::path WritePwgLines(
     header.cupsBytesPerLine = (width * header.cupsBitsPerPixel + 7) / 8;
   }
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  cups_raster_t* raster = cupsRasterOpen(fd, CUPS_RASTER_WRITE_PWG);
+  cups_raster_t* raster = cupsRasterOpen(fd, mode);
   std::string line;
   for (size_t page = 0; page < heights.size(); page++) {
     header.cupsHeight = heights[page];

@@ -140,6 +140,48 @@ TEST_F(PrinterApp, NothingListensOnTheNetworkAddress) {
             "000");
 }
 
+// A Print-Job whose document ends early: the client sends `length` bytes of `file` and closes its
+// side, as a client that died does. The job's id from the response, 0 for none.
+int PrintCutShort(int port, const fs::path& file, const char* format, size_t length) {
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  const std::string uri = "ipp://localhost:" + std::to_string(port) + "/ipp/print/receipt";
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "root");
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, format);
+  std::string body;
+  ippWriteIO(
+      &body,
+      [](void* to, ipp_uchar_t* bytes, size_t size) -> ssize_t {
+        static_cast<std::string*>(to)->append(reinterpret_cast<char*>(bytes), size);
+        return static_cast<ssize_t>(size);
+      },
+      1, nullptr, request);
+  ippDelete(request);
+  body += ReadFile(file).substr(0, length);
+  const std::string head = "POST /ipp/print/receipt HTTP/1.1\r\nHost: localhost\r\n"
+                           "Content-Type: application/ipp\r\nContent-Length: " +
+                           std::to_string(body.size() + 1) + "\r\n\r\n";
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  std::string response;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      write(fd, head.data(), head.size()) == static_cast<ssize_t>(head.size()) &&
+      write(fd, body.data(), body.size()) == static_cast<ssize_t>(body.size())) {
+    shutdown(fd, SHUT_WR);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) response.append(buffer, size_t(got));
+  }
+  close(fd);
+  const size_t at = response.find("job-id");  // the attribute's name, then its 4-byte value
+  if (at == std::string::npos || at + 12 > response.size()) return 0;
+  const auto* value = reinterpret_cast<const unsigned char*>(response.data() + at + 8);
+  return (value[0] << 24) | (value[1] << 16) | (value[2] << 8) | value[3];
+}
+
 TEST_F(PrinterApp, DamagedDocumentsAbortAndTheNextJobPrints) {
   ASSERT_EQ(Shell("pdftoppm -r 100 -png -singlefile " SOURCE_DIR "/examples/receipt.pdf " +
                   Quote(dir_ / "whole") +
@@ -155,21 +197,43 @@ TEST_F(PrinterApp, DamagedDocumentsAbortAndTheNextJobPrints) {
   std::string garbage = ReadFile(dir_ / "whole.png").substr(0, 33);  // signature and header
   garbage += std::string(4000, '\x5a');
   std::ofstream(dir_ / "garbage.png", std::ios::binary) << garbage;
+  std::ofstream(dir_ / "page.ps") << "%!PS-Adobe-3.0\nshowpage\n";
   const struct {
     fs::path file;
     std::string format;
+    bool aborted;  // else it may also end completed, with what could be read
   } cases[] = {
-      {cut(dir_ / "whole.png", "half.png", 0.5), "image/png"},
-      {dir_ / "garbage.png", "image/png"},
-      {cut(dir_ / "whole.jpg", "half.jpg", 0.5), "image/jpeg"},
-      {cut(WritePwgRaster(dir_ / "whole.pwg"), "half.pwg", 0.6), "image/pwg-raster"},
+      {cut(dir_ / "whole.png", "half.png", 0.5), "image/png", true},
+      {dir_ / "garbage.png", "image/png", true},
+      {cut(dir_ / "whole.jpg", "half.jpg", 0.5), "image/jpeg", false},
+      {cut(WritePwgRaster(dir_ / "whole.pwg"), "half.pwg", 0.6), "image/pwg-raster", true},
+      {SOURCE_DIR "/examples/receipt.pdf", "text/plain", true},
+      {dir_ / "page.ps", "text/plain", true},
   };
   for (const auto& c : cases) {
     const int id = PrintJob(c.file, c.format);
     ASSERT_GT(id, 0) << c.file;
     const std::string state = FinalState(id);
-    EXPECT_TRUE(state == "aborted" || state == "completed") << c.file << ": " << state;
+    if (c.aborted)
+      EXPECT_EQ(state, "aborted") << c.file;
+    else
+      EXPECT_TRUE(state == "aborted" || state == "completed") << c.file << ": " << state;
   }
+  // A raster page whose rows end early, from a client that stopped sending: PWG and Apple raster,
+  // rows that do not compress, so that 60 % of the file is inside the page.
+  const auto noise = [](size_t, unsigned y, std::string& line) {
+    for (size_t x = 0; x < line.size(); x++) line[x] = static_cast<char>((x * 31 + y * 7) % 251);
+  };
+  for (const auto& [mode, format] : {std::pair{CUPS_RASTER_WRITE_PWG, "image/pwg-raster"},
+                                     std::pair{CUPS_RASTER_WRITE_APPLE, "image/urf"}}) {
+    const fs::path page = WritePwgLines(dir_ / "noise.ras", "om_80mm-roll_80x297mm", "sgray_8",
+                                        203, {100}, noise, 0, mode);
+    const int id = PrintCutShort(port_, page, format, fs::file_size(page) * 6 / 10);
+    ASSERT_GT(id, 0) << format;
+    EXPECT_EQ(FinalState(id), "aborted") << format;
+  }
+  EXPECT_NE(ReadFile(dir_ / "app.log").find("The raster document ends early: page 1 has"),
+            std::string::npos);
   EXPECT_LT(fs::file_size(dir_ / "app.log"), 4u << 20);
   std::ofstream(dir_ / "next.txt") << "NEXT\n";
   const int next = PrintJob(dir_ / "next.txt", "text/plain");

@@ -1,0 +1,129 @@
+// vorn-printer-app when things go wrong at the printer: the paper out just before a job, a cancel
+// while the job waits for paper, and the printer's link lost in the middle of a job.
+#include "app_fixture.h"
+
+namespace {
+
+const std::string kQuery("\x10\x04\x04", 3);
+
+class PrinterFaults : public PrinterApp {
+ protected:
+  void TearDown() override {
+    for (const char* mode : {"slow", "unplug", "stall"}) fs::remove(dir_ / "printer" / mode);
+    SetPaper("ok");
+    Forget();
+  }
+
+  static fs::path Connection(int n) {
+    return dir_ / ("printer/connection-" + std::to_string(n));
+  }
+
+  // Connections so far are no later job's.
+  static void Forget() {
+    for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++) seen_.insert(n);
+  }
+
+  // The connection of a job that has asked the paper sensor `count` times and printed nothing.
+  static int WaitingJobConnection(size_t count) {
+    int found = 0;
+    WaitUntil(
+        [&] {
+          for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++) {
+            if (seen_.count(n)) continue;
+            const std::string bytes = ReadFile(Connection(n).string() + ".bin");
+            std::string queries;
+            for (size_t i = 0; i < count; i++) queries += kQuery;
+            if (bytes.rfind(queries, 0) == 0 && bytes.find("\x1b@") == std::string::npos) {
+              found = n;
+              return true;
+            }
+          }
+          return false;
+        },
+        kGuard);
+    return found;
+  }
+
+  static std::string JobState(int id) {
+    return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+               "-d job=" + std::to_string(id))
+        .output;
+  }
+};
+
+// The paper runs out a moment before a job: the job's own question finds it, the job waits while
+// every answer says out, and prints once after the refill; the refill is remembered, and the next
+// job prints at once.
+TEST_F(PrinterFaults, PaperOutJustBeforeAJobHoldsItUntilTheRefill) {
+  SetPaper("out");
+  std::ofstream(dir_ / "sale.txt") << "SALE 4.20\n";
+  const int id = PrintJob(dir_ / "sale.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  ASSERT_GT(WaitingJobConnection(3), 0) << "the job does not ask again";
+  EXPECT_NE(JobState(id).find("job-state (enum) = processing"), std::string::npos);
+  EXPECT_NE(Reasons().find("media-needed"), std::string::npos) << Reasons();
+  SetPaper("ok");
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 4.20\n" + kCut));
+  EXPECT_GE(queries_, 3);
+  const int next = PrintJob(dir_ / "sale.txt", "text/plain");
+  EXPECT_EQ(FinalState(next), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 4.20\n" + kCut));
+  EXPECT_EQ(queries_, 1);
+}
+
+// A cancel while the paper is out ends the job within about 2 s, with nothing printed and no cut.
+TEST_F(PrinterFaults, CancelWhileThePaperIsOutEndsTheJobQuickly) {
+  SetPaper("out");
+  std::ofstream(dir_ / "void.txt") << "VOID\n";
+  const int id = PrintJob(dir_ / "void.txt", "text/plain", "-d cut=job -d drawer=after -d copies=1");
+  ASSERT_GT(id, 0);
+  const int connection = WaitingJobConnection(2);
+  ASSERT_GT(connection, 0);
+  ASSERT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job-as.test",
+                "-d job=" + std::to_string(id) + " -d user=root")
+                .status,
+            0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FinalState(id), "canceled");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  const std::string bytes = ReadFile(Connection(connection).string() + ".bin");
+  EXPECT_EQ(bytes.find("\x1b@"), std::string::npos) << ToHex(bytes);
+  EXPECT_EQ(bytes.find(kCut), std::string::npos) << ToHex(bytes);
+}
+
+// The printer is cut off in the middle of a job: the job ends aborted, saying so, the printer shows
+// offline-report while it is gone; once it is back the next job prints whole.
+TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
+  std::ofstream(dir_ / "printer/slow");
+  std::ofstream(dir_ / "long.txt") << std::string(8 << 20, 'a');
+  const int id = PrintJob(dir_ / "long.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++)
+          if (!seen_.count(n) && fs::file_size(Connection(n).string() + ".bin") > (256u << 10))
+            return true;
+        return false;
+      },
+      kGuard));
+  std::ofstream(dir_ / "printer/unplug");
+  EXPECT_EQ(FinalState(id), "aborted");
+  const std::string job = JobState(id);
+  EXPECT_NE(job.find("errors-detected"), std::string::npos) << job;
+  EXPECT_NE(ReadFile(dir_ / "app.log").find("The printer's connection was lost after"),
+            std::string::npos);
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") != std::string::npos; }, kGuard))
+      << Reasons();
+  fs::remove(dir_ / "printer/unplug");
+  fs::remove(dir_ / "printer/slow");
+  Forget();
+  std::ofstream(dir_ / "after.txt") << "AFTER\n";
+  const int next = PrintJob(dir_ / "after.txt", "text/plain");
+  EXPECT_EQ(FinalState(next), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER\n" + kCut));
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") == std::string::npos; }, kGuard))
+      << Reasons();
+}
+
+}  // namespace

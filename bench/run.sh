@@ -3,7 +3,8 @@
 # maintenance file and on a status command; texttovorn on a printer that never answers its paper
 # query; rastertovorn against CUPS's rastertolabel (its DYMO
 # model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
-# receipt's time through a PPD queue on the 3 m page against the 297 mm page. Prints one
+# receipt's time through a PPD queue on its default page (its length read first) against the 297 mm
+# page named with the job. Prints one
 # markdown table and writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
@@ -147,7 +148,7 @@ r_receipt=n/a
   echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
   echo "| texttovorn: instructions per byte, UTF-8 receipt to PC858 | $per_byte_conv | as sent $per_byte_sent | $r_conv | <= 2.0 | $(met "$r_conv" "<=" 2.0) |"
-  echo "| PPD queue: sample receipt, lp to its last byte, s, default 3 m page | $t_receipt_long | 297 mm page $t_receipt_a4 | $r_receipt | <= 1.5 | $(met "$r_receipt" "<=" 1.5) |"
+  echo "| PPD queue: sample receipt, lp to its last byte, s, default page, its own length read first | $t_receipt_long | 297 mm page named $t_receipt_a4 | $r_receipt | <= 1.5 | $(met "$r_receipt" "<=" 1.5) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

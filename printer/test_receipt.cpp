@@ -21,7 +21,8 @@ void Write(const PrinterSink& sink, const char* text) {
   sink.write(sink.context, reinterpret_cast<const unsigned char*>(text), strlen(text));
 }
 
-// Breaks at spaces so that no word runs over the head's edge; a word longer than a line is split.
+// Breaks at spaces so that no word runs over the head's edge, never between a number and its unit;
+// a word longer than a line is split.
 void WriteWrapped(const PrinterSink& sink, const char* text, int width) {
   const size_t length = strlen(text);
   for (size_t at = 0; at < length;) {
@@ -31,7 +32,8 @@ void WriteWrapped(const PrinterSink& sink, const char* text, int width) {
       end = length;
     } else {
       size_t space = end;
-      while (space > at && text[space] != ' ') space--;
+      while (space > at && (text[space] != ' ' || (text[space - 1] >= '0' && text[space - 1] <= '9')))
+        space--;
       if (space > at) end = space;
     }
     sink.write(sink.context, reinterpret_cast<const unsigned char*>(text + at), end - at);
@@ -111,7 +113,7 @@ void WriteTestReceipt(RasterEncoder& encoder, const TestReceipt& receipt) {
   WriteRamp(encoder, model.headDots);
   FinishRasterPage(encoder);
   WriteFeed(sink, 16);
-  snprintf(line, sizeof line, "The head's full width, %d dots, a tick every 10 mm:",
+  snprintf(line, sizeof line, "The head's full width, %d dots, ticks 10 mm apart:",
            model.headDots);
   WriteWrapped(sink, line, width);
   StartRasterPage(encoder, model.headDots);

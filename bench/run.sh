@@ -4,8 +4,7 @@
 # query; rastertovorn against CUPS's rastertolabel (its DYMO
 # model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
 # receipt's time through a PPD queue on its default page (its length read first) against the 297 mm
-# page named with the job. Prints one
-# markdown table and writes it to OUT.
+# page named with the job. Prints one markdown table and writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
 build=$1 out=$2

@@ -25,9 +25,12 @@ void WriteSizes(FILE* out) {
   }
 }
 
-// The margins leave the head's width to the page, custom sizes too: a PDF is fitted to what the
-// head prints. The default page is an ordinary one, which programs lay a page out on; a document
-// whose own page is longer prints at its own length (pdftovorn, imagetovorn).
+// The roll's sizes have margins that leave the head's width to the page: a PDF is placed on what
+// the head prints. Custom sizes have none (a PPD gives them one set of margins, whatever their
+// width): a custom page up to the head's width prints whole, its edges kept, and a wider one is
+// cut at the head's edges by the raster rule. The default page is an ordinary one, which programs
+// lay a page out on; a document whose own page is longer prints at its own length (pdftovorn,
+// imagetovorn).
 void WriteModel(FILE* out, const PrinterModel& model) {
   const double margin = Points(SideMarginMm(model));
   fprintf(out,
@@ -43,6 +46,7 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           "  HWMargins %.2f 0 %.2f 0\n"
           "  *MediaSize %dx297mm\n"
           "  MediaSize %dx%dmm\n"
+          "  HWMargins 0 0 0 0\n"
           "  VariablePaperSize Yes\n"
           "  MinSize %.2f %.2f\n"
           "  MaxSize %.2f %.2f\n"

@@ -595,6 +595,24 @@ TEST_F(Scheduler, TestPageIsAShortReceiptOnEachModel) {
   }
 }
 
+// A custom page narrower than the head prints whole, without fit-to-page: a frame at the very
+// edges of a 58 mm page on the 80 mm models prints both of its sides, 58 mm apart.
+TEST_F(Scheduler, CustomWidthKeepsItsEdges) {
+  const fs::path pdf = File("edges-58.pdf", SimplePdf(58, 200, {{{0, 4, 58, 1},
+                                                                   {0, 195, 58, 1},
+                                                                   {0, 4, 1, 192},
+                                                                   {57, 4, 1, 192}}}));
+  for (const ModelCase& model : kModelCases) {
+    if (model.rollMm != 80) continue;
+    const std::string queue = std::string("edges-") + model.driver;
+    const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
+                              " -m vorn/" + model.ppd);
+    ASSERT_EQ(add.status, 0) << add.output;
+    ExpectFrameOnHead(DecodePrintedRaster(PrintToEnd(queue, "-o media=Custom.58x200mm", pdf)), model,
+                      Dots(model, 58), queue);
+  }
+}
+
 // A network printer that answers the paper sensor's question from a state the test sets, on a
 // socket:// queue: CUPS's socket backend carries its answers back to the filter.
 class PaperQueue : public Scheduler {

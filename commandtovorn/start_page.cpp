@@ -3,17 +3,22 @@
 
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "frame.h"
 #include "paper_report.h"
 #include "printer_commands.h"
 #include "printer_stream.h"
+#include "queue_model.h"
 
 namespace {
 
 constexpr size_t kLineSize = 512;
 constexpr double kReplyWait = 1.0;
+constexpr char kNoOwnSelfTest[] =
+    "INFO: A generic ESC/POS printer has no self-test command: hold its feed button while "
+    "switching it on.\n";
 
 struct Command {
   const char* keyword;
@@ -21,13 +26,15 @@ struct Command {
   size_t length;
   size_t replySize;  // the answer's bytes, the paper sensor's the last; 0: no answer awaited
   const char* message;
+  bool ownCommand = false;  // this family's: a generic ESC/POS printer would print it as text
 };
 
 // Every keyword found in a line acts, in this order.
 constexpr Command kCommands[] = {
     {"AutoConfigure", kInitialize, sizeof kInitialize, 0, "INFO: AutoConfigure Printer!\n"},
     {"Clean", kInitialize, sizeof kInitialize, 0, "INFO: Clean Printer!\n"},
-    {"PrintSelfTestPage", kSelfTestPage, sizeof kSelfTestPage, 0, "INFO: Print SelfTestPage!\n"},
+    {"PrintSelfTestPage", kSelfTestPage, sizeof kSelfTestPage, 0, "INFO: Print SelfTestPage!\n",
+     true},
     {"ReportLevels", kPaperStatusQuery, sizeof kPaperStatusQuery, 1,
      "INFO: Don't Support Reportlevels!\n"},
     {"ReportStatus", kFullStatusQuery, sizeof kFullStatusQuery, 4,
@@ -45,9 +52,13 @@ void QueryStatus(const Command& command) {
     ReportPaper(PaperFromStatus(reply[command.replySize - 1]));
 }
 
-void RunCommands(const char* line) {
+void RunCommands(const char* line, const PrinterModel* model) {
   for (const Command& command : kCommands) {
     if (strstr(line, command.keyword) == nullptr) continue;
+    if (command.ownCommand && !TakesOwnCommands(model)) {
+      fputs(kNoOwnSelfTest, stderr);
+      continue;
+    }
     if (command.replySize > 0)
       QueryStatus(command);
     else
@@ -61,6 +72,7 @@ void RunCommands(const char* line) {
 void StartPage(cups_file_t* file, const ReceiptSettings&) {
   char line[kLineSize];
   MakeBackChannelNonBlocking();
-  while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line);
+  const PrinterModel* model = QueueModel(getenv("PPD"));
+  while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line, model);
   fflush(stdout);
 }

@@ -33,8 +33,9 @@ void ReserveChannels();
 bool HasFilterArguments(int argc, const char* name);
 // The job's options, made safe and, with `queueDefaults`, completed with the defaults of the
 // queue's PPD; nullptr, with "ERROR: Out of memory!" said, when they cannot be made. The caller
-// frees them.
-char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true);
+// frees them. `model`, when given, gets the queue's model from the same reading of its PPD.
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true,
+                      const PrinterModel** model = nullptr);
 
 // The copies argument: 1 unless it is a whole number above 0.
 long CopiesFrom(const char* text);

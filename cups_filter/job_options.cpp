@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "queue_model.h"
+
 namespace {
 
 // Values that come from the client's file name and host, not from a choice anyone made.
@@ -61,9 +63,11 @@ constexpr QueueDefault kQueueDefaults[] = {
     {"CodePage", "CodePage="},         {"PaperSensor", "PaperSensor"}};
 constexpr size_t kDefaultsRoom = 512;  // " option=choice" for each; PPD choices are at most 40
 
-void AppendQueueDefaults(char* options, const char* ppdPath) {
+// The model is read while the PPD is open: a receipt job reads it once.
+void AppendQueueDefaults(char* options, const char* ppdPath, const PrinterModel** model) {
   ppd_file_t* ppd = ppdOpenFile(ppdPath);
   if (ppd == nullptr) return;
+  if (model != nullptr) *model = PpdModel(ppd);
   for (const QueueDefault& entry : kQueueDefaults) {
     const ppd_option_t* option = ppdFindOption(ppd, entry.option);
     if (option == nullptr || option->defchoice[0] == '\0' || strstr(options, entry.named)) continue;
@@ -75,11 +79,12 @@ void AppendQueueDefaults(char* options, const char* ppdPath) {
 
 }  // namespace
 
-char* JobOptions(const char* jobOptions, const char* ppdPath) {
+char* JobOptions(const char* jobOptions, const char* ppdPath, const PrinterModel** model) {
+  if (model != nullptr) *model = nullptr;
   char* options = static_cast<char*>(malloc(strlen(jobOptions) + kDefaultsRoom));
   if (options == nullptr) return nullptr;
   strcpy(options, jobOptions);
   BlankClientValues(options);
-  if (ppdPath != nullptr) AppendQueueDefaults(options, ppdPath);
+  if (ppdPath != nullptr) AppendQueueDefaults(options, ppdPath, model);
   return options;
 }

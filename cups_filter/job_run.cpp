@@ -51,8 +51,8 @@ bool HasFilterArguments(int argc, const char* name) {
   return false;
 }
 
-char* QueueJobOptions(const char* jobOptions, bool queueDefaults) {
-  char* options = JobOptions(jobOptions, queueDefaults ? getenv("PPD") : nullptr);
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults, const PrinterModel** model) {
+  char* options = JobOptions(jobOptions, queueDefaults ? getenv("PPD") : nullptr, model);
   if (options == nullptr) fputs("ERROR: Out of memory!\n", stderr);
   return options;
 }
@@ -90,9 +90,11 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   }
   // A maintenance job takes only its own options: the queue's cut and darkness are a receipt's, and
   // a till that polls the printer's status must not cut paper on every poll.
-  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt);
+  const PrinterModel* model = nullptr;
+  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt, &model);
   if (options == nullptr) return 1;
   ReceiptSettings settings = SettingsFromOptions(options);
+  settings.model = model;
   if (!filter.opensDrawer || !filter.printsReceipt)
     settings.drawerBefore = settings.drawerAfter = false;
   if (filter.printsReceipt) {

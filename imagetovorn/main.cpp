@@ -52,7 +52,8 @@ int main(int argc, char* argv[]) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  char* options = QueueJobOptions(argv[5]);
+  const PrinterModel* model = nullptr;
+  char* options = QueueJobOptions(argv[5], true, &model);
   if (options == nullptr) return 1;
   // Read whole before the first printer byte: a damaged image prints nothing and opens no drawer.
   GreyImage image;
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   ReceiptSettings settings = SettingsFromOptions(options);
+  settings.model = model;
   settings.copies = CopiesFrom(argv[4]);
   if (!Setup(settings)) {
     free(options);

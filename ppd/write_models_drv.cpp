@@ -1,7 +1,8 @@
-// vorn-models-drv: writes the PPD compiler's block for each model in the table, with its roll's
-// sizes, so that the PPDs and the app's drivers come from one table.
+// vorn-models-drv: writes the PPD compiler's block for each family and each model in the table,
+// with the rolls' sizes, so that the PPDs and the app's drivers come from one table.
 //   vorn-models-drv FILE
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "printer_models.h"
@@ -25,6 +26,11 @@ void WriteSizes(FILE* out) {
   }
 }
 
+// The family's name after its make: "Thermal Receipt Printer".
+const char* ModelWords(const PrinterModel& model) {
+  return model.family->name + strlen(model.family->make) + 1;
+}
+
 // The roll's sizes have margins that leave the head's width to the page: a PDF is placed on what
 // the head prints. Custom sizes have none (a PPD gives them one set of margins, whatever their
 // width): a custom page up to the head's width prints whole, its edges kept, and a wider one is
@@ -35,11 +41,10 @@ void WriteModel(FILE* out, const PrinterModel& model) {
   const double margin = Points(SideMarginMm(model));
   fprintf(out,
           "{\n"
-          "  ModelName \"Thermal Receipt Printer %dmm %ddpi\"\n"
+          "  ModelName \"%s %dmm %ddpi\"\n"
           "  Attribute NickName \"\" \"%s, %s\"\n"
-          "  Attribute ShortNickName \"\" \"Vorn %dmm %ddpi\"\n"
-          "  Attribute 1284DeviceID \"\" \"MFG:Vorn;CMD:ESC/POS;MDL:Thermal Receipt Printer %dmm "
-          "%ddpi;\"\n"
+          "  Attribute ShortNickName \"\" \"%s %dmm %ddpi\"\n"
+          "  Attribute 1284DeviceID \"\" \"MFG:%s;CMD:ESC/POS;MDL:%s %dmm %ddpi;\"\n"
           "  Attribute VornModel \"\" \"%s\"\n"
           "  PCFileName \"%s\"\n"
           "  *Resolution - 8 0 0 0 \"%ddpi\"\n"
@@ -51,9 +56,11 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           "  MinSize %.2f %.2f\n"
           "  MaxSize %.2f %.2f\n"
           "}\n",
-          model.rollMm, model.dotsPerInch, kModelFamily, model.description, model.rollMm,
-          model.dotsPerInch, model.rollMm, model.dotsPerInch, model.name, model.ppdFile,
-          model.dotsPerInch, margin, margin, model.rollMm, model.rollMm, kLongestPageMm,
+          ModelWords(model), model.rollMm, model.dotsPerInch, model.family->name,
+          model.description, model.family->make, model.rollMm, model.dotsPerInch,
+          model.family->make, ModelWords(model), model.rollMm, model.dotsPerInch, model.name,
+          model.ppdFile, model.dotsPerInch, margin, margin, model.rollMm, model.rollMm,
+          kLongestPageMm,
           Points(kMinCustomWidthMm), Points(kMinCustomLengthMm), Points(model.rollMm),
           Points(kLongestPageMm));
 }
@@ -72,6 +79,15 @@ int main(int argc, char* argv[]) {
   }
   fputs("// Made by vorn-models-drv from the model table; not to be edited.\n", out);
   WriteSizes(out);
-  for (const PrinterModel& model : kPrinterModels) WriteModel(out, model);
+  for (const ModelFamily* family : kModelFamilies) {
+    fprintf(out, "// %s\n{\n  Manufacturer \"%s\"\n", family->name, family->make);
+    // The self-test page is DC2 T, the darkness DC2 #: this family's own commands.
+    fprintf(out, "  Attribute cupsCommands \"\" \"AutoConfigure Clean %sReportLevels ReportStatus\"\n",
+            family->ownCommands ? "PrintSelfTestPage " : "");
+    if (family->ownCommands) fputs("  #include \"darkness.drv\"\n", out);
+    for (const PrinterModel& model : kPrinterModels)
+      if (model.family == family) WriteModel(out, model);
+    fputs("}\n", out);
+  }
   return fclose(out) == 0 ? 0 : 1;
 }

@@ -22,6 +22,12 @@ bool Holds(std::string_view value, std::string_view word) {
   return false;
 }
 
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
 // Calls `take` with each field's key and value: "KEY:value;" pairs, spaces around keys ignored.
 template <typename Take>
 void ForEachField(std::string_view id, Take take) {
@@ -31,10 +37,7 @@ void ForEachField(std::string_view id, Take take) {
     id.remove_prefix(std::min(end + 1, id.size()));
     const size_t colon = field.find(':');
     if (colon == std::string_view::npos) continue;
-    std::string_view key = field.substr(0, colon);
-    while (!key.empty() && isspace(static_cast<unsigned char>(key.front()))) key.remove_prefix(1);
-    while (!key.empty() && isspace(static_cast<unsigned char>(key.back()))) key.remove_suffix(1);
-    take(key, field.substr(colon + 1));
+    take(Trimmed(field.substr(0, colon)), field.substr(colon + 1));
   }
 }
 
@@ -68,26 +71,41 @@ int Agreement(const PrinterModel& model, const Hints& hints) {
          (hints.headDots == model.headDots);
 }
 
+// The family whose make the device names; the generic models for any other make, or none named.
+const ModelFamily* FamilyOfMake(std::string_view make) {
+  for (const ModelFamily* family : kModelFamilies)
+    if (family->ownCommands && SameWord(Trimmed(make), family->make)) return family;
+  return &kGenericFamily;
+}
+
 }  // namespace
 
 const PrinterModel* ModelForDeviceId(const char* deviceId) {
   if (deviceId == nullptr) return nullptr;
   bool escPos = false;
+  const ModelFamily* family = &kGenericFamily;
   Hints hints;
   ForEachField(deviceId, [&](std::string_view key, std::string_view value) {
     if (SameWord(key, "CMD") || SameWord(key, "COMMAND SET"))
       escPos |= Holds(value, "ESC/POS");
+    else if (SameWord(key, "MFG") || SameWord(key, "MANUFACTURER"))
+      family = FamilyOfMake(value);
     else if (SameWord(key, "MDL") || SameWord(key, "MODEL") || SameWord(key, "DES") ||
              SameWord(key, "DESCRIPTION"))
       ReadNumbers(value, hints);
   });
   if (!escPos) return nullptr;
-  const PrinterModel* best = &kDefaultPrinterModel;
+  const Hints fallback{kDefaultPrinterModel.rollMm, kDefaultPrinterModel.dotsPerInch,
+                       kDefaultPrinterModel.headDots};
+  const PrinterModel* best = nullptr;
   int most = 0;
-  for (const PrinterModel& model : kPrinterModels)
-    if (const int agreed = Agreement(model, hints); agreed > most) {
-      best = &model;
-      most = agreed;
-    }
+  for (const Hints& wanted : {hints, fallback}) {
+    for (const PrinterModel& model : kPrinterModels)
+      if (const int agreed = Agreement(model, wanted); model.family == family && agreed > most) {
+        best = &model;
+        most = agreed;
+      }
+    if (best != nullptr) return best;
+  }
   return best;
 }

@@ -1,11 +1,21 @@
-// The receipt printers the driver knows, a row each: the roll, the head and its resolution. The
-// app's drivers and the PPDs are both made from this table.
+// The receipt printers the driver knows, a row each: the roll, the head and its resolution, and
+// the family whose commands it takes. The app's drivers and the PPDs are both made from this table.
 #pragma once
 
 #include "head_row.h"
 
-// What every model is called before its own words, in the CUPS model list and the app's drivers.
-inline constexpr char kModelFamily[] = "Vorn Thermal Receipt Printer";
+// Every ESC/POS printer knows ESC @, ESC t, ESC p, GS v 0, ESC J, GS V and DLE EOT, all that a
+// printer of another make is sent; this family's own printers also take DC2 # n (the print
+// density) and DC2 T (the self-test page).
+struct ModelFamily {
+  const char* make;  // the PPDs' manufacturer; a device ID of this make gets the family's models
+  const char* name;  // what each model is called before its own words, in the CUPS model list
+                     // and the app's drivers
+  bool ownCommands;  // DC2 # and DC2 T
+};
+inline constexpr ModelFamily kVornFamily{"Vorn", "Vorn Thermal Receipt Printer", true};
+inline constexpr ModelFamily kGenericFamily{"Generic", "Generic ESC/POS receipt printer", false};
+inline constexpr const ModelFamily* kModelFamilies[] = {&kVornFamily, &kGenericFamily};
 
 struct PrinterModel {
   const char* name;         // the app's driver, and the PPD's VornModel
@@ -14,12 +24,19 @@ struct PrinterModel {
   int rollMm;
   int headDots;
   int dotsPerInch;
+  const ModelFamily* family;
 };
 
 inline constexpr PrinterModel kPrinterModels[] = {
-    {"vorn_58mm", "vorn-58mm.ppd", "58 mm roll, 203 dpi", 58, 384, 203},
-    {"vorn_80mm", "vorn.ppd", "80 mm roll, 203 dpi", 80, 576, 203},
-    {"vorn_80mm_180dpi", "vorn-80mm-180dpi.ppd", "80 mm roll, 180 dpi", 80, 512, 180},
+    {"vorn_58mm", "vorn-58mm.ppd", "58 mm roll, 203 dpi", 58, 384, 203, &kVornFamily},
+    {"vorn_80mm", "vorn.ppd", "80 mm roll, 203 dpi", 80, 576, 203, &kVornFamily},
+    {"vorn_80mm_180dpi", "vorn-80mm-180dpi.ppd", "80 mm roll, 180 dpi", 80, 512, 180, &kVornFamily},
+    {"generic_escpos_58mm", "generic-escpos-58mm.ppd", "58 mm roll, 203 dpi", 58, 384, 203,
+     &kGenericFamily},
+    {"generic_escpos_80mm", "generic-escpos-80mm.ppd", "80 mm roll, 203 dpi", 80, 576, 203,
+     &kGenericFamily},
+    {"generic_escpos_80mm_180dpi", "generic-escpos-80mm-180dpi.ppd", "80 mm roll, 180 dpi", 80, 512,
+     180, &kGenericFamily},
 };
 inline constexpr const PrinterModel& kDefaultPrinterModel = kPrinterModels[1];
 
@@ -35,6 +52,12 @@ static_assert(HeadsFitTheEncoder(), "a head is whole bytes and no wider than the
 inline constexpr int kMinCustomWidthMm = 57;
 inline constexpr int kMinCustomLengthMm = 25;
 inline constexpr int kLongestPageMm = 3000;
+
+// Whether the model's printer takes this family's own commands: a queue from before the models
+// (nullptr) is one of this family's.
+inline bool TakesOwnCommands(const PrinterModel* model) {
+  return model == nullptr || model->family->ownCommands;
+}
 
 // nullptr for a name of no model.
 const PrinterModel* PrinterModelNamed(const char* name);

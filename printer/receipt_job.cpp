@@ -17,7 +17,7 @@ void OpenDrawer(const PrinterSink& sink, const ReceiptSettings& settings) {
 
 void BeginReceipt(const PrinterSink& sink, const ReceiptSettings& settings) {
   WriteCommand(sink, kInitialize);
-  if (settings.density >= 0) WriteDensity(sink, static_cast<unsigned char>(settings.density));
+  if (settings.density >= 0 && TakesOwnCommands(settings.model)) WriteDensity(sink, static_cast<unsigned char>(settings.density));
   if (settings.codePage != nullptr) WriteCodeTable(sink, settings.codePage->table);
   sink.flush(sink.context);
   if (settings.drawerBefore) OpenDrawer(sink, settings);

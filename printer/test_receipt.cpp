@@ -85,7 +85,7 @@ void WriteTestReceipt(RasterEncoder& encoder, const TestReceipt& receipt) {
   Write(sink, "Test page\n");
   WriteCommand(sink, kNormalSize);
   WriteCommand(sink, kBold);
-  snprintf(line, sizeof line, "%s, %s", kModelFamily, model.description);
+  snprintf(line, sizeof line, "%s, %s", model.family->name, model.description);
   WriteWrapped(sink, line, width);
   WriteCommand(sink, kNotBold);
   WriteCommand(sink, kLeft);
@@ -101,7 +101,7 @@ void WriteTestReceipt(RasterEncoder& encoder, const TestReceipt& receipt) {
   snprintf(line, sizeof line, "Head: %d dots, %.0f mm of the %d mm roll", model.headDots,
            HeadWidthMm(model), model.rollMm);
   WriteWrapped(sink, line, width);
-  if (receipt.density >= 0)
+  if (receipt.density >= 0 && TakesOwnCommands(&model))
     snprintf(line, sizeof line, "Darkness: %s (%d of %d)", receipt.darkness, receipt.density,
              kMaxDensity);
   else

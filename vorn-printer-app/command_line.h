@@ -7,6 +7,9 @@
 
 // The arguments with `-n COPIES` said as `-o copies=COPIES` (pappl13/copies_flag.cpp).
 std::vector<std::string> WithCopiesOption(int argc, char* argv[]);
+// `-o device-id=ID` quoted, spaces and all, so that PAPPL reads one value
+// (pappl13/device_id_option.cpp).
+void QuoteDeviceIdOption(std::vector<std::string>& words);
 // The exit status of a subcommand run here (delete, status, a submit refused), or -1 for PAPPL's.
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words);
 // After PAPPL's subcommand: `options` goes on with the receipt's own job attributes.

@@ -22,6 +22,7 @@ struct AppModel {
   int margin;  // left and right, hundredths of a millimetre, whole millimetres never under the head
   char description[64];
   char sizes[4][40];  // the 3 m roll (the default), the 297 mm page, the custom range's ends
+  char deviceId[48];  // the make's
 };
 
 // A receipt prints at its own length up to 3 m, and only its printed part reaches the paper; the
@@ -35,7 +36,8 @@ struct AppModels {
       AppModel& app = models[i];
       app.model = &model;
       app.margin = static_cast<int>(std::ceil(SideMarginMm(model))) * 100;
-      snprintf(app.description, sizeof app.description, "%s, %s", kModelFamily, model.description);
+      snprintf(app.description, sizeof app.description, "%s, %s", model.family->name,
+               model.description);
       const int roll = model.rollMm;
       snprintf(app.sizes[0], sizeof app.sizes[0], "om_%dmm-roll_%dx%dmm", roll, roll,
                kLongestPageMm);
@@ -44,7 +46,8 @@ struct AppModels {
       snprintf(app.sizes[2], sizeof app.sizes[2], "roll_min_%dx%dmm", kMinCustomWidthMm - 1,
                kMinCustomLengthMm);
       snprintf(app.sizes[3], sizeof app.sizes[3], "roll_max_%dx%dmm", roll, kLongestPageMm);
-      drivers[i] = {model.name, app.description, "MFG:Vorn;CMD:ESC/POS;", nullptr};
+      snprintf(app.deviceId, sizeof app.deviceId, "MFG:%s;CMD:ESC/POS;", model.family->make);
+      drivers[i] = {model.name, app.description, app.deviceId, nullptr};
     }
   }
 };
@@ -148,7 +151,9 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->identify_cb = PrintIdentification;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
   data->identify_default = PAPPL_IDENTIFY_ACTIONS_DISPLAY;
-  data->testpage_cb = SelfTestPage;
+  // The self-test page is DC2 T, this family's own: other makes get no test page button.
+  const bool own = model.family->ownCommands;
+  data->testpage_cb = own ? SelfTestPage : nullptr;
   data->extension = spoolFolder;  // where SelfTestPage keeps its file
   data->kind = static_cast<pappl_kind_t>(PAPPL_KIND_RECEIPT | PAPPL_KIND_ROLL);
   data->ppm = 60;
@@ -165,8 +170,9 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   // finishings trim asks for the cut after the job too; PAPPL 1.3 fixes finishings-default at
   // none, which every CUPS queue then sends, so the cut's default lives in receipt-cut.
   data->finishings = PAPPL_FINISHINGS_TRIM;
-  data->darkness_supported = kMaxDensity + 1;  // DC2 # 0..31
-  data->darkness_configured = 25;  // DC2 # 8, the filters' Standard
+  // DC2 # 0..31, this family's own; without it PAPPL offers no darkness at all.
+  data->darkness_supported = own ? kMaxDensity + 1 : 0;
+  data->darkness_configured = own ? 25 : 0;  // DC2 # 8, the filters' Standard
   data->darkness_default = 0;
   data->num_media = 0;
   for (const char* media : app->sizes) data->media[data->num_media++] = media;

@@ -124,6 +124,7 @@ int main(int argc, char* argv[]) {
   programName = slash ? slash + 1 : argv[0];
   AddDeviceSchemes();
   std::vector<std::string> words = WithCopiesOption(argc, argv);
+  QuoteDeviceIdOption(words);
   if (const int status = RunOwnSubcommand(programName, words); status >= 0) return status;
   std::vector<char*> args;
   for (std::string& word : words) args.push_back(word.data());

@@ -75,6 +75,9 @@ TEST_F(Package, HoldsExactlyWhatTheInstallPuts) {
           "usr/lib/cups/filter/pdftovorn", "usr/lib/cups/filter/rastertovorn",
           "usr/lib/cups/filter/texttovorn", "usr/share/cups/model/vorn/vorn.ppd",
           "usr/share/cups/model/vorn/vorn-58mm.ppd", "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd",
+          "usr/share/cups/model/vorn/generic-escpos-58mm.ppd",
+          "usr/share/cups/model/vorn/generic-escpos-80mm.ppd",
+          "usr/share/cups/model/vorn/generic-escpos-80mm-180dpi.ppd",
           "usr/share/doc/printer-driver-vorn/changelog.gz",
           "usr/share/doc/printer-driver-vorn/copyright", "usr/share/man/man8/commandtovorn.8.gz",
           "usr/share/man/man8/bannertovorn.8.gz", "usr/share/man/man8/imagetovorn.8.gz", "usr/share/man/man8/pdftovorn.8.gz",
@@ -101,7 +104,10 @@ TEST_F(Package, ModelFolderHoldsOnlyThePpds) {
   EXPECT_EQ(entries, (std::set<std::string>{"usr/share/cups/model/vorn/",
                                             "usr/share/cups/model/vorn/vorn.ppd",
                                             "usr/share/cups/model/vorn/vorn-58mm.ppd",
-                                            "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd"}));
+                                            "usr/share/cups/model/vorn/vorn-80mm-180dpi.ppd",
+                                            "usr/share/cups/model/vorn/generic-escpos-58mm.ppd",
+                                            "usr/share/cups/model/vorn/generic-escpos-80mm.ppd",
+                                            "usr/share/cups/model/vorn/generic-escpos-80mm-180dpi.ppd"}));
 }
 
 TEST_F(Package, FiltersAreExecutableByEveryone) {

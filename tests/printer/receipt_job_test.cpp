@@ -60,6 +60,8 @@ TEST(ReceiptJob, StepsAroundTheContent) {
   pages.cut = Cut::AfterEveryPage;
   ReceiptSettings coarse = plain;  // 3 mm at 180 dpi
   coarse.model = PrinterModelNamed("vorn_80mm_180dpi");
+  ReceiptSettings generic = dark;  // another make: no DC2 #, whatever the darkness
+  generic.model = PrinterModelNamed("generic_escpos_80mm");
   const struct {
     const char* name;
     ReceiptSettings settings;
@@ -75,6 +77,8 @@ TEST(ReceiptJob, StepsAroundTheContent) {
       {"no cut", uncut, false, false, reset + gap + pin2},
       {"cut after every page", pages, false, false, reset + cut + cut + cut},
       {"180 dpi", coarse, false, false, reset + cut + " 1B 4A 15" + cut},
+      {"generic, darkest, PC858, drawer before on pin 5", generic, false, false,
+       reset + " 1B 74 13" + pin5 + cut + gap + cut},
   };
   for (const auto& c : cases) {
     Captured out;

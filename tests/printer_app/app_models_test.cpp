@@ -1,8 +1,10 @@
 // vorn-printer-app on each driver: PNGs sent to it and PDFs through a CUPS everywhere queue print
 // on the model's head at its resolution, centred, a frame at the edges of the printable width
-// whole; a printer added with the auto driver gets the model that its device ID suggests.
+// whole; a printer added with the auto driver gets the model that its device ID suggests; the
+// generic driver sends no DC2 command.
 #include "app_fixture.h"
 #include "model_checks.h"
+#include "stream_commands.h"
 
 namespace {
 
@@ -60,20 +62,25 @@ TEST(AppDrivers, ListNamesEachModelInWords) {
                               Quote(spool);
   const Command all = Shell(drivers);
   EXPECT_EQ(all.status, 0) << all.output;
-  const std::string narrow = "vorn_58mm \"Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\"";
+  const std::string narrow =
+      "generic_escpos_58mm \"Generic ESC/POS receipt printer, 58 mm roll, 203 dpi\"";
   for (const std::string& line :
-       {narrow, std::string("vorn_80mm \"Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\""),
-        std::string("vorn_80mm_180dpi \"Vorn Thermal Receipt Printer, 80 mm roll, 180 dpi\"")})
+       {narrow, std::string("vorn_58mm \"Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\""),
+        std::string("vorn_80mm \"Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\""),
+        std::string("vorn_80mm_180dpi \"Vorn Thermal Receipt Printer, 80 mm roll, 180 dpi\""),
+        std::string("generic_escpos_80mm \"Generic ESC/POS receipt printer, 80 mm roll, 203 dpi\""),
+        std::string("generic_escpos_80mm_180dpi \"Generic ESC/POS receipt printer, 80 mm roll, "
+                    "180 dpi\"")})
     EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
   const Command chosen =
       Shell(drivers + " -o device-id=" + Quote("MFG:Acme;CMD:ESC/POS;MDL:POS-58;"));
   EXPECT_EQ(chosen.output.rfind(narrow, 0), 0u) << chosen.output;
-  EXPECT_EQ(chosen.output.find("vorn_80mm"), std::string::npos) << chosen.output;
+  EXPECT_EQ(chosen.output.find("vorn_"), std::string::npos) << chosen.output;
   fs::remove_all(spool);
 }
 
-// The driver that PAPPL's auto-add asks for: the one of the model in the device ID, none for a
-// printer that does not speak ESC/POS.
+// The driver that PAPPL's auto-add asks for: by make, then by head, none for a printer that does
+// not speak ESC/POS.
 TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
   const std::string port = ReadFile(dir_ / "printer/port");
   const std::string device = "socket://127.0.0.1:" + port.substr(0, port.find('\n'));
@@ -82,9 +89,14 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
     const char* id;
     const char* model;  // nullptr: refused
   } cases[] = {
-      {"pos58", "MFG:Acme;CMD:ESC/POS;MDL:POS-58;", "58 mm roll, 203 dpi"},
-      {"pos80", "MFG:Acme;COMMAND SET:ESC/POS;MDL:Receipt;", "80 mm roll, 203 dpi"},
-      {"coarse", "MFG:Acme;CMD:ESC/POS;MDL:T-1 180dpi;", "80 mm roll, 180 dpi"},
+      {"pos58", "MFG:Acme;CMD:ESC/POS;MDL:POS-58;",
+       "Generic ESC/POS receipt printer, 58 mm roll, 203 dpi"},
+      {"pos80", "MFG:Acme;COMMAND SET:ESC/POS;MDL:Receipt;",
+       "Generic ESC/POS receipt printer, 80 mm roll, 203 dpi"},
+      {"coarse", "MFG:Acme;CMD:ESC/POS;MDL:POS-80 180 dpi;",
+       "Generic ESC/POS receipt printer, 80 mm roll, 180 dpi"},
+      {"own58", "MFG:Vorn;CMD:ESC/POS;MDL:Thermal Receipt Printer 58mm 203dpi;",
+       "Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi"},
       {"laser", "MFG:Acme;CMD:PCL;MDL:Laser 80;", nullptr},
   };
   for (const auto& c : cases) {
@@ -98,11 +110,65 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
     ASSERT_EQ(create.status, 0) << create.output;
     const std::string attributes =
         Ipp(std::string("/ipp/print/") + c.name, "get-printer-attributes.test").output;
-    EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
-                              "Printer, " +
+    EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = " +
                               std::string(c.model) + "\n"),
               std::string::npos)
         << c.name << attributes;
+  }
+}
+
+// The drivers subcommand takes a device ID with spaces whole: the make, then the roll, resolution
+// or head, wherever they stand in MDL: or DES:.
+TEST(AppDrivers, DeviceIdsChooseByMakeThenHead) {
+  const fs::path spool = MakeTempDir("vorn-drivers");
+  const std::string drivers = "ASAN_OPTIONS=detect_leaks=0 " BIN_DIR
+                              "/vorn-printer-app drivers -o spool-directory=" +
+                              Quote(spool) + " -o device-id=";
+  const struct {
+    const char* id;
+    const char* driver;
+  } cases[] = {
+      {"MFG:Acme;COMMAND SET:ESC/POS;MDL:T 1;", "generic_escpos_80mm"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:POS-80 180 dpi;", "generic_escpos_80mm_180dpi"},
+      {"MFG:Acme;CMD:ESC/POS;MDL:P 384 dots;", "generic_escpos_58mm"},
+      {"MFG:Vorn;CMD:ESC/POS;MDL:Thermal Receipt Printer 58mm 203dpi;", "vorn_58mm"},
+      {"MFG:Vorn;CMD:ESC/POS;MDL:Receipt \"Pro\" 512 dots;", "vorn_80mm_180dpi"},
+  };
+  for (const auto& c : cases) {
+    const Command chosen = Shell(drivers + Quote(c.id));
+    EXPECT_EQ(chosen.status, 0) << c.id << chosen.output;
+    EXPECT_EQ(chosen.output.substr(0, chosen.output.find(' ')), c.driver) << c.id << chosen.output;
+    EXPECT_EQ(std::count(chosen.output.begin(), chosen.output.end(), '\n'), 1) << chosen.output;
+  }
+  fs::remove_all(spool);
+}
+
+// A printer of another make on the generic driver: text, images and raster without DC2 #, no
+// darkness and no self-test page offered.
+TEST_F(AppModels, GenericDriverSendsNoDc2Command) {
+  AddPrinter("generic", "generic_escpos_80mm");
+  const std::string attributes = Ipp("/ipp/print/generic", "get-printer-attributes.test").output;
+  EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = Generic ESC/POS "
+                            "receipt printer, 80 mm roll, 203 dpi"),
+            std::string::npos)
+      << attributes;
+  EXPECT_EQ(attributes.find("darkness-supported"), std::string::npos) << attributes;
+  std::ofstream(dir_ / "generic.txt") << "TOTAL 7.00\n";
+  WriteFramedPng(dir_ / "generic.png", 200, 40);
+  const struct {
+    fs::path file;
+    const char* format;
+  } jobs[] = {{dir_ / "generic.txt", "text/plain"},
+              {dir_ / "generic.png", "image/png"},
+              {WritePwgRaster(dir_ / "generic.pwg"), "image/pwg-raster"}};
+  for (const auto& job : jobs) {
+    const Command run = Ipp("/ipp/print/generic", "print-job.test",
+                            "-f " + Quote(job.file) + " -d filetype=" + job.format);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string bytes = NextJobBytes();
+    EXPECT_EQ(ToHex(bytes.substr(0, 2)), "1B 40") << job.format;
+    EXPECT_EQ(Dc2Commands(bytes), std::vector<std::string>()) << job.format << ToHex(bytes);
+    EXPECT_EQ(bytes.substr(bytes.size() - kCut.size()), kCut) << job.format;
   }
 }
 

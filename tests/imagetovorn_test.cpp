@@ -2,6 +2,8 @@
 // the page's length, copies, and damaged files that print nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "filter_runner.h"
 #include "printed_raster.h"
 #include "model_checks.h"
@@ -107,6 +109,106 @@ TEST(ImageFilter, NoBandSpellsARealTimeCommand) {
     const PrintedRaster printed = DecodePrintedRaster(run.printer);
     EXPECT_EQ(printed.rows.size(), rows.size()) << options;
     EXPECT_EQ(RealTimeFault(printed, rows), "") << options;
+  }
+}
+
+// A PNG with an alpha channel: 8-bit grey and alpha, or RGBA, `pixels` given as (level, alpha).
+void WriteAlphaPng(const std::string& path, int width, int height, bool rgba,
+                   const std::function<std::pair<int, int>(int, int)>& pixel) {
+  FILE* file = fopen(path.c_str(), "wb");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, rgba ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_GRAY_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row;
+  for (int y = 0; y < height; y++) {
+    row.clear();
+    for (int x = 0; x < width; x++) {
+      const auto [level, alpha] = pixel(x, y);
+      row.insert(row.end(), rgba ? 3 : 1, static_cast<png_byte>(level));
+      row.push_back(static_cast<png_byte>(alpha));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  fclose(file);
+}
+
+// A logo on a transparent background whose colour is black: the background prints white, the
+// logo black.
+TEST(ImageFilter, TransparentBackgroundPrintsWhite) {
+  for (bool rgba : {false, true}) {
+    TempPath png;
+    WriteAlphaPng(png.path(), 100, 60, rgba, [](int x, int y) {
+      const bool logo = x >= 40 && x < 60 && y >= 10 && y < 30;
+      return std::pair{0, logo ? 255 : 0};
+    });
+    const FilterResult run = PrintImage(ReadFile(png.path()));
+    ASSERT_EQ(run.exitStatus, 0) << run.messages;
+    const PrintedRaster printed = DecodePrintedRaster(run.printer);
+    const InkExtent ink = InkExtentOf(printed);
+    EXPECT_EQ(ink.rows(), 20) << rgba;
+    EXPECT_EQ(ink.dots(), 20) << rgba;
+    EXPECT_EQ(ink.firstDot, (576 - 100) / 2 + 40) << rgba;
+    for (const std::string& row : printed.rows) {
+      int dots = 0;
+      for (unsigned char byte : row) dots += __builtin_popcount(byte);
+      EXPECT_EQ(dots, row.empty() ? 0 : 20) << rgba;
+    }
+  }
+}
+
+// `-o landscape` is orientation-requested=4: turned a quarter counter-clockwise, the image's right
+// edge on top, so that its top-left corner prints at the bottom left.
+TEST(ImageFilter, LandscapeTurnsAsOrientationFourDoes) {
+  std::vector<std::vector<png_byte>> rows(40, std::vector<png_byte>(120, 255));
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 120; x++)
+      if (y == 0 || y == 39 || x == 0 || x == 119 || (x < 10 && y < 10)) rows[y][x] = 0;
+  TempPath png;
+  WriteGreyPng(png.path(), rows);
+  const std::string image = ReadFile(png.path());
+  const FilterResult landscape = PrintImage(image, "Cut=CutMedia landscape");
+  const FilterResult four = PrintImage(image, "Cut=CutMedia orientation-requested=4");
+  ASSERT_EQ(four.exitStatus, 0) << four.messages;
+  EXPECT_EQ(ToHex(landscape.printer), ToHex(four.printer));
+  const PrintedRaster turned = DecodePrintedRaster(four.printer);
+  const InkExtent ink = InkExtentOf(turned);
+  EXPECT_EQ(ink.rows(), 120);
+  EXPECT_EQ(ink.dots(), 40);
+  const int left = ink.firstDot;
+  for (int y = 1; y < 119; y++) {  // inside the frame, the corner's block: the last ten rows
+    const std::string& row = turned.rows[ink.firstRow + y];
+    EXPECT_EQ(Dot(row, left + 5), y >= 110) << y;
+    EXPECT_EQ(Dot(row, left + 34), false) << y;
+  }
+  EXPECT_NE(ToHex(PrintImage(image).printer), ToHex(four.printer));  // upright, it differs
+}
+
+// An image longer than its page is shrunk to it, both ways: one-pixel lines stay one row each and
+// land on the rows of the shrink's ratio.
+TEST(ImageFilter, ThinLinesOnAShrunkPageLandOnTheirRows) {
+  const int lines[] = {0, 1000, 1500, 2999};
+  std::vector<std::vector<png_byte>> rows(3000, std::vector<png_byte>(576, 255));
+  for (int line : lines) rows[line].assign(576, 0);
+  TempPath png;
+  WriteGreyPng(png.path(), rows);
+  const FilterResult run = PrintImage(ReadFile(png.path()), "Cut=CutMedia PageSize=80x297mm");
+  ASSERT_EQ(run.exitStatus, 0) << run.messages;
+  const PrintedRaster printed = DecodePrintedRaster(run.printer);
+  const double ratio = 2374.0 / 3000;  // 297 mm at 203 dpi
+  std::vector<int> inked;
+  for (int y = 0; y < static_cast<int>(printed.rows.size()); y++)
+    if (!printed.rows[y].empty()) inked.push_back(y);
+  ASSERT_EQ(inked.size(), std::size(lines)) << printed.rows.size();
+  for (size_t i = 0; i < inked.size(); i++) {
+    EXPECT_NEAR(inked[i], lines[i] * ratio, 1.0) << lines[i];
+    int dots = 0;
+    for (unsigned char byte : printed.rows[inked[i]]) dots += __builtin_popcount(byte);
+    EXPECT_NEAR(dots, 576 * ratio, 1.0) << lines[i];  // the width shrinks as much
   }
 }
 

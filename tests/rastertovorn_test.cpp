@@ -413,4 +413,25 @@ TEST(RasterFilter, NoBandSpellsARealTimeCommand) {
   }
 }
 
+// A page wider than the head is shrunk to it both ways: one-row lines stay one row each and land
+// on the rows of the ratio, 384 of 800.
+TEST(RasterFilter, ThinLinesOnAShrunkPageLandOnTheirRows) {
+  const int lines[] = {0, 100, 250, 499};
+  RasterPage page = OneBitPage(std::vector<std::string>(500, Row(100, '\0')));
+  page.width = 800;
+  page.widthPoints = 163.98f;  // the 58 mm roll: its 384-dot head
+  for (int line : lines) page.rows[line] = Row(100, '\xff');
+  const FilterResult run = PrintRaster(RasterStream({page}), "Cut=CutMedia");
+  ASSERT_EQ(run.exitStatus, 0) << run.messages;
+  const PrintedRaster printed = DecodePrintedRaster(run.printer);
+  std::vector<int> inked;
+  for (int y = 0; y < static_cast<int>(printed.rows.size()); y++)
+    if (!printed.rows[y].empty()) inked.push_back(y);
+  ASSERT_EQ(inked.size(), std::size(lines)) << printed.rows.size();
+  for (size_t i = 0; i < inked.size(); i++) {
+    EXPECT_NEAR(inked[i], lines[i] * 384.0 / 800, 1.0) << lines[i];
+    EXPECT_EQ(printed.rows[inked[i]], Row(48, '\xff')) << lines[i];
+  }
+}
+
 }  // namespace

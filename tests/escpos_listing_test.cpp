@@ -124,4 +124,27 @@ TEST(EscposListing, SaysOnceWhatThePictureLeavesOut) {
   EXPECT_EQ(unknown.output, "escpos-listing: cannot write " + picture.path() + " on model vorn_99mm\n");
 }
 
+// The README's picture is what the tool draws of the example stream today.
+TEST(EscposListing, TheReadmesReceiptIsTheToolsPicture) {
+  TempPath picture;
+  List(ReadFile(SOURCE_DIR "/examples/till-receipt.escpos"),
+       "--png " + picture.path() + " --model vorn_58mm");
+  const auto pixels = [](const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> grey;
+    if (png_image_begin_read_from_file(&image, path.c_str())) {
+      image.format = PNG_FORMAT_GRAY;
+      grey.resize(PNG_IMAGE_SIZE(image));
+      png_image_finish_read(&image, nullptr, grey.data(), 0, nullptr);
+    }
+    return std::make_pair(image.width, grey);
+  };
+  const auto drawn = pixels(picture.path());
+  EXPECT_EQ(drawn.first, 464u);
+  EXPECT_GT(drawn.second.size(), 464u * 400);
+  EXPECT_TRUE(drawn == pixels(SOURCE_DIR "/examples/till-receipt.png"))
+      << "examples/make-till-receipt and the README's command make it again";
+}
+
 }  // namespace

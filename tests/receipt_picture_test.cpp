@@ -31,15 +31,7 @@ std::string ReadBack(const ReceiptRender& render, const std::filesystem::path& f
       },
       out);
   fclose(out);
-  FILE* pipe = popen(
-      (tool + " " + Quote(folder / "receipt.png") + " " + arguments + " 2>/dev/null").c_str(), "r");
-  std::string text;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-  pclose(pipe);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
-  return text;
+  return ReadBackWith(tool + " " + Quote(folder / "receipt.png") + " " + arguments);
 }
 
 TEST(ReceiptPicture, ARasterJobsPictureHoldsItsDotsExactly) {

@@ -35,6 +35,20 @@ inline Command Shell(const std::string& command) {
 
 inline std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
+// What a tool that reads a file back (zbarimg, tesseract) writes on standard output, its messages
+// on standard error left out, without the blank lines it ends with.
+inline std::string ReadBackWith(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  pclose(pipe);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\f')) text.pop_back();
+  return text;
+}
+
 inline std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});

@@ -19,6 +19,7 @@
 #include "quick_stop.h"
 #include "paper_status.h"
 #include "print_job.h"
+#include "receipt_pictures.h"
 #include "printer_home.h"
 #include "requeue_on_load.h"
 
@@ -64,8 +65,9 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
 
 // The system from the -o options: server-name (the address to listen on: localhost unless given,
 // * for every address), server-port, spool-directory, log-file, log-level,
-// server-options=no-tls, admin-group, auth-service, drawer-clients, paper-poll and
-// held-job-expiry (seconds before a guest's held job is cancelled). The private
+// server-options=no-tls, admin-group, auth-service, drawer-clients, paper-poll,
+// held-job-expiry (seconds before a guest's held job is cancelled) and keep-receipts (the last N
+// receipts of each printer kept as pictures for its Receipts page). The private
 // server that a subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   static Paths paths;
@@ -85,14 +87,27 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   StopQuickly(system, paths.state.c_str(), paths.socket.c_str());  // before any thread starts
   if (cupsGetOption("private-server", count, options) == nullptr)
     papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
-  papplSystemSetEventCallback(system, ReleasePrinterOnCompletion, nullptr);
+  papplSystemSetEventCallback(
+      system,
+      [](pappl_system_t* of, pappl_printer_t* printer, pappl_job_t* job, pappl_event_t event,
+         void* data) {
+        ReleasePrinterOnCompletion(of, printer, job, event, data);
+        KeepReceiptOnCompletion(printer, job, event);
+      },
+      nullptr);
+  SetKeptReceipts(atoi(Option(count, options, "keep-receipts", "0")));
   papplSystemSetAdminGroup(system, Option(count, options, "admin-group", "lpadmin"));
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
   ExpireGuestHeldJobs(system, atoi(Option(count, options, "held-job-expiry", "300")));
-  papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), DriverForDevice, GuardPrinterHome,
-                               FillDriver, paths.spool.data());
+  papplSystemSetPrinterDrivers(
+      system, DriverCount(), Drivers(), DriverForDevice,
+      [](pappl_printer_t* printer, void* data) {
+        GuardPrinterHome(printer, data);
+        AddReceiptsPage(printer);
+      },
+      FillDriver, paths.spool.data());
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);

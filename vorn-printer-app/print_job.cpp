@@ -22,6 +22,7 @@
 #include "printer_commands.h"
 #include "raster_encoder.h"
 #include "receipt_copies.h"
+#include "receipt_pictures.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   if (!Started(job, device)) return false;
   DeviceLink link;
   StartDeviceLink(link, device);
-  const PrinterSink sink = DeviceSink(link);
+  const PrinterSink sink = RecordedSink(job, DeviceSink(link));
   if (filtered && !StartJobStream(*stream, rules, sink))
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
                 settings.codePage->word);
@@ -225,7 +226,7 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
   if (!Started(job, device)) return false;
   auto* raster = new RasterJob;
   StartDeviceLink(raster->link, device);
-  raster->device = DeviceSink(raster->link);
+  raster->device = RecordedSink(job, DeviceSink(raster->link));
   raster->settings = SettingsFor(job, options);
   raster->content = raster->settings.copies > 1 ? RecordingSink(raster) : raster->device;
   raster->pages = 0;

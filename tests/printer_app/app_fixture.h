@@ -51,7 +51,10 @@ inline int JobId(const std::string& output) {
 
 class PrinterApp : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartApp({}); }
+
+  // The app with the fixture's server options and `extra` ones, and its printer "receipt".
+  static void StartApp(const std::vector<std::string>& extra) {
     dir_ = MakeTempDir("vorn-app");
     fs::create_directories(dir_ / "spool");
     ASSERT_TRUE(StartFakePrinter(BIN_DIR "/fake-network-printer", dir_ / "printer", "port", printer_))
@@ -63,12 +66,13 @@ class PrinterApp : public testing::Test {
     program_ = "vorn-app-test-" + std::to_string(getpid());
     const fs::path program = dir_ / program_;
     fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
-    app_ = Spawn({program, "server", "-o", "server-name=localhost", "-o",
-                  "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
-                  "spool-directory=" + std::string(dir_ / "spool"), "-o",
-                  "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o",
-                  "paper-poll=2"},
-                 dir_ / "app.out");
+    std::vector<std::string> command = {
+        program, "server", "-o", "server-name=localhost", "-o",
+        "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
+        "spool-directory=" + std::string(dir_ / "spool"), "-o",
+        "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o", "paper-poll=2"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    app_ = Spawn(command, dir_ / "app.out");
     ASSERT_TRUE(WaitUntil([] {
       return Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test").status == 0;
     })) << ReadFile(dir_ / "app.out");

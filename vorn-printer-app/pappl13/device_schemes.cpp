@@ -1,7 +1,8 @@
 // PAPPL adds its schemes on first use unless one is there already, and keeps the first of a name:
 // a placeholder "dnssd" that finds nothing goes in first when avahi-daemon does not answer, then
-// the serial scheme, then PAPPL's own.
+// the serial and preview schemes, then PAPPL's own.
 #include "device_schemes.h"
+#include "preview_scheme.h"
 #include "serial_scheme.h"
 
 #include <avahi-client/client.h>
@@ -43,6 +44,7 @@ void AddDeviceSchemes() {
         [](pappl_device_t*, void*, size_t) -> ssize_t { return -1; },
         [](pappl_device_t*, const void*, size_t) -> ssize_t { return -1; }, nullptr, nullptr);
   AddSerialScheme();
+  AddPreviewScheme();
   _papplDeviceAddFileScheme();
   _papplDeviceAddNetworkSchemes();
   _papplDeviceAddUSBScheme();

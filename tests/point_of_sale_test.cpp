@@ -7,6 +7,7 @@
 
 #include "filter_runner.h"
 #include "raster_stream.h"
+#include "shell.h"
 
 namespace {
 
@@ -213,6 +214,31 @@ TEST(CodePage, CopiesAndGzipConvertEachCopy) {
                                       .copies = "2"});
   EXPECT_EQ(ToHex(run.printer),
             ToHex("\x1b@\x1bt" + std::string(1, '\0') + "Th\x82\n" + kCut + "Th\x82\n" + kCut));
+}
+
+// The README's till: a POS library's stream with its own reset, code table, QR code and cut, on a
+// till queue (no driver cut) and a documents queue (the driver's cut too), with the code table
+// chosen again after the stream's reset, and raw.
+TEST(Till, PosLibraryStreamOnTheTillAndTheDocumentsQueue) {
+  const std::string sale = ReadFile(SOURCE_DIR "/examples/pos-sale.bin");  // the README's bytes
+  ASSERT_EQ(sale.size(), 173u);
+  ASSERT_EQ(ToHex(sale.substr(0, 5)), "1B 40 1B 74 13");
+  ASSERT_EQ(sale.substr(sale.size() - 4), kCut);
+  const std::string ppd = "PPD=" PPD_DIR "/vorn.ppd", prologue = "\x1b@\x12#\x08";
+  const struct {
+    std::string options, printer;
+  } cases[] = {
+      {"Cut=noCutMedia CashDrawer=CashDrawerAfter", prologue + sale + kPin2},
+      {"", prologue + sale + kCut},
+      {"Cut=noCutMedia CodePage=PC858",
+       prologue + "\x1bt\x13" + sale.substr(0, 2) + "\x1bt\x13" + sale.substr(2)},
+  };
+  for (const auto& c : cases) {
+    const FilterResult run =
+        RunFilterOn(sale, {.program = "texttovorn", .options = c.options, .environment = {ppd}});
+    EXPECT_EQ(run.exitStatus, 0) << run.messages;
+    EXPECT_EQ(ToHex(run.printer), ToHex(c.printer)) << c.options;
+  }
 }
 
 }  // namespace

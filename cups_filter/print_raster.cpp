@@ -108,10 +108,12 @@ const PrinterModel& PageModel(const PrinterModel* model, const cups_page_header2
 
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const PrinterModel* model,
-                  RasterEncoder& encoder, uint8_t* line) {
+                  bool ownLength, RasterEncoder& encoder, uint8_t* line) {
   static PageRows rows;  // its fit's rows: 1 KiB
   StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth), PagePoints(h),
                 IsOneBitBlack(h), Raw(h.cupsColorSpace) != CUPS_CSPACE_K);
+  // A page of the document's own length has no blank paper that a layout added.
+  if (!ownLength) ShortenFooterGap(rows, h.cupsHeight, static_cast<int>(h.HWResolution[1]));
   PageEnd end = PageEnd::Whole;
   for (unsigned y = 0; y < h.cupsHeight; y++) {
     if (Canceled) {
@@ -133,6 +135,7 @@ struct RasterPages {
   cups_raster_t* raster;
   cups_page_header2_t header;  // the next page's
   const PrinterModel* model;
+  bool ownLength;
   RasterEncoder* encoder;
   int status;
 };
@@ -147,7 +150,7 @@ bool PrintRasterPage(void* context, long page) {
     job->status = 1;
     return false;
   }
-  const PageEnd end = PrintPage(job->raster, job->header, job->model, *job->encoder, line);
+  const PageEnd end = PrintPage(job->raster, job->header, job->model, job->ownLength, *job->encoder, line);
   free(line);
   fprintf(stderr, "PAGE: %ld 1\n", page);
   if (end == PageEnd::Truncated) {
@@ -166,7 +169,7 @@ bool PrintRasterPage(void* context, long page) {
 
 }  // namespace
 
-int PrintRaster(int fd, const char* options, long copies) {
+int PrintRaster(int fd, const char* options, long copies, bool ownLength) {
   static BufferedInput input;
   input = {fd, 0, 0, {}};
   cups_raster_t* raster = cupsRasterOpenIO(ReadBuffered, &input, CUPS_RASTER_READ);
@@ -191,7 +194,7 @@ int PrintRaster(int fd, const char* options, long copies) {
   // Static: its band buffer is 18 KiB, too much for the stack of a small system.
   static RasterEncoder encoder;
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
-  RasterPages pages{raster, header, settings.model, &encoder, 0};
+  RasterPages pages{raster, header, settings.model, ownLength, &encoder, 0};
   PrintReceiptCopies(kPrinterStream, settings, {&pages, PrintRasterPage, true});
   const int status = pages.status;
   cupsRasterClose(raster);

@@ -2,5 +2,6 @@
 #pragma once
 
 // Reads the raster stream on `fd` to its end; returns the exit status. `copies` is the job's:
-// cups-filters has made them, as pages, before this filter.
-int PrintRaster(int fd, const char* options, long copies);
+// cups-filters has made them, as pages, before this filter. `ownLength`: the pages are as long as
+// the document's own, not a page that a program laid them out on.
+int PrintRaster(int fd, const char* options, long copies, bool ownLength = false);

@@ -22,8 +22,8 @@ namespace {
 constexpr char kCompressedRaster[] = "-dcupsRasterVersion=2";
 
 // The job's options, and a page as long as the document's own when that is longer than the
-// page the job gets; the caller frees it.
-char* LayoutOptions(const char* jobOptions, const char* pdf) {
+// page the job gets (`ownLength` then); the caller frees it.
+char* LayoutOptions(const char* jobOptions, const char* pdf, bool& ownLength) {
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   QueuePage page{};
@@ -31,8 +31,8 @@ char* LayoutOptions(const char* jobOptions, const char* pdf) {
   if (QueuePageFor(count, options, getenv("PPD"), page) && !page.named) {
     const double rollMm = MmFromPoints(page.widthPt), lengthMm = MmFromPoints(page.lengthPt);
     const double ownMm = DocumentLengthMm(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
-    if (ownMm > lengthMm + 0.5)
-      snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm", rollMm, ownMm);
+    ownLength = ownMm > lengthMm + 0.5;
+    if (ownLength) snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm", rollMm, ownMm);
   }
   cupsFreeOptions(count, options);
   const size_t length = strlen(jobOptions) + strlen(size) + 1;
@@ -57,7 +57,8 @@ bool KeepInput(char* path, size_t size) {
 
 // pdftopdf lays the pages out on the page the options name, gstoraster renders them.
 int PrintPdf(char* argv[], const char* options, const char* pdf) {
-  char* laid = LayoutOptions(argv[5], pdf);
+  bool ownLength = false;
+  char* laid = LayoutOptions(argv[5], pdf, ownLength);
   if (laid == nullptr) {
     fputs("ERROR: Out of memory!\n", stderr);
     return 1;
@@ -71,7 +72,7 @@ int PrintPdf(char* argv[], const char* options, const char* pdf) {
     const int pages = layout.output;
     layout.output = -1;
     if (StartRenderer("gstoraster", renderArgs, kCompressedRaster, pages, render)) {
-      status = PrintRaster(render.output, options, CopiesFrom(argv[4]));
+      status = PrintRaster(render.output, options, CopiesFrom(argv[4]), ownLength);
       const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
       const bool laidOut = AwaitRenderer(layout, status != 0 || Canceled);
       if ((!rendered || !laidOut) && !Canceled && status == 0) {

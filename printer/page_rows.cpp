@@ -26,6 +26,11 @@ void StartPageRows(PageRows& rows, RasterEncoder& encoder, const PrinterModel& m
   StartRasterPage(encoder, model.headDots);
 }
 
+void ShortenFooterGap(PageRows& rows, long pageRows, int dotsPerInch) {
+  const long fitted = rows.fitting ? pageRows * rows.fit.scaled / rows.fit.source : pageRows;
+  ShortenFooterGap(*rows.encoder, fitted, dotsPerInch);
+}
+
 void AddPageRow(PageRows& rows, const uint8_t* row) {
   const long y = rows.y++;
   if (rows.fitting) {

@@ -32,6 +32,9 @@ bool PageIsFitted(const PrinterModel& model, int width, double pagePoints);
 // Starts the page on the encoder, on the model's head.
 void StartPageRows(PageRows& rows, RasterEncoder& encoder, const PrinterModel& model, int width,
                    double pagePoints, bool oneBit, bool zeroIsBlack);
+// The page just started is `pageRows` long at `dotsPerInch`: on a page as long as the 3 m roll,
+// the blank paper before a footer is cut short (ShortenFooterGap), in the rows the fit gives.
+void ShortenFooterGap(PageRows& rows, long pageRows, int dotsPerInch);
 // One row of the page.
 void AddPageRow(PageRows& rows, const uint8_t* row);
 // The page's end: a fitted row still pending, and the encoder's page.

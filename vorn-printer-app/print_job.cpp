@@ -254,10 +254,8 @@ bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   ImagePageStart(job, options);
   // The 3 m roll is the default media: clients lay pages out on it, footers at its end.
-  const PageRows& page = static_cast<RasterJob*>(papplJobGetData(job))->rows;
-  const long rows = options->header.cupsHeight;
-  const long fitted = page.fitting ? rows * page.fit.scaled / page.fit.source : rows;
-  ShortenFooterGap(*page.encoder, fitted, static_cast<int>(options->header.HWResolution[1]));
+  ShortenFooterGap(static_cast<RasterJob*>(papplJobGetData(job))->rows, options->header.cupsHeight,
+                   static_cast<int>(options->header.HWResolution[1]));
   return true;
 }
 

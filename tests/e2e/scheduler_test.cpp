@@ -466,6 +466,17 @@ TEST_F(Scheduler, PageLaidOutOnTheDefaultPageCostsAnOrdinaryPage) {
     EXPECT_NEAR(ink.rows(), 282 * dotsPerMm, 3 * dotsPerMm) << queue << ": the block to the footer";
     EXPECT_NEAR(ink.dots(), 40 * dotsPerMm, 3) << queue;
   }
+  // A queue whose default page is the 3 m roll, as queues made with the previous version have: the
+  // blank paper before the footer is cut to 10 mm.
+  const Command add = Shell("lpadmin -p footer-roll -E -v record:" + (dir_ / "out").string() +
+                            " -m vorn/vorn.ppd -o PageSize=80x3000mm");
+  ASSERT_EQ(add.status, 0) << add.output;
+  const fs::path pdf = File("footer-roll.pdf", SimplePdf(80, 3000, {{{20, 2970, 40, 20},
+                                                                      {20, 8, 40, 2}}}));
+  const PrintedRaster printed = DecodePrintedRaster(PrintToEnd("footer-roll", "", pdf));
+  EXPECT_LE(printed.rows.size(), 320 * kDotsPerMm);
+  EXPECT_NEAR(InkExtentOf(printed).rows(), (20 + 10 + 2) * kDotsPerMm, 6);
+  EXPECT_NEAR(InkedRows(printed), (20 + 2) * kDotsPerMm, 4);  // the footer is there
 }
 
 // A 400 x 150 logo, a black corner at its top left: upright and a pixel to a dot unless the job

@@ -16,6 +16,11 @@ struct AccessRules {
 // Installs the rules on the system; they live as long as it does.
 void SetUpAccess(pappl_system_t* system, const AccessRules& rules);
 
-// The local socket that the subcommands use is PAPPL's way in without any check: only its owner
-// and the admin group may connect to it.
-void ProtectLocalSocket(pappl_system_t* system, const char* path);
+// The rules for a client on the local socket, which PAPPL lets through unasked (`group` as PAPPL
+// names it: the admin group for administration, nullptr for printing).
+http_status_t AuthorizeClient(pappl_client_t* client, const char* group);
+
+// Closes the local socket that the subcommands use to all but its owner and the admin group;
+// called between its bind and its listen, so that nobody else ever connects. False on failure.
+bool ProtectLocalSocket(const char* path);
+

@@ -16,24 +16,6 @@ namespace {
 
 std::atomic<int> expirySeconds{300};
 
-// The peer's address as text, an IPv4-mapped one as IPv4.
-bool PeerAddress(pappl_client_t* client, char* buffer, size_t size) {
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  if (getpeername(httpGetFd(papplClientGetHTTP(client)), reinterpret_cast<sockaddr*>(&peer),
-                  &length) != 0)
-    return false;
-  if (peer.ss_family == AF_INET)
-    return inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, buffer,
-                     static_cast<socklen_t>(size)) != nullptr;
-  if (peer.ss_family != AF_INET6) return false;
-  const in6_addr& address = reinterpret_cast<sockaddr_in6&>(peer).sin6_addr;
-  if (IN6_IS_ADDR_V4MAPPED(&address))
-    return inet_ntop(AF_INET, address.s6_addr + 12, buffer, static_cast<socklen_t>(size)) !=
-           nullptr;
-  return inet_ntop(AF_INET6, &address, buffer, static_cast<socklen_t>(size)) != nullptr;
-}
-
 // The address that a guest's owner name ends in, or nullptr for any other owner.
 const char* GuestAddressOf(const char* owner) {
   const char* at = owner != nullptr ? strrchr(owner, '@') : nullptr;
@@ -102,6 +84,23 @@ void ExpireNow(pappl_system_t* system) {
 }
 
 }  // namespace
+
+bool PeerAddress(pappl_client_t* client, char* buffer, size_t size) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (getpeername(httpGetFd(papplClientGetHTTP(client)), reinterpret_cast<sockaddr*>(&peer),
+                  &length) != 0)
+    return false;
+  if (peer.ss_family == AF_INET)
+    return inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, buffer,
+                     static_cast<socklen_t>(size)) != nullptr;
+  if (peer.ss_family != AF_INET6) return false;
+  const in6_addr& address = reinterpret_cast<sockaddr_in6&>(peer).sin6_addr;
+  if (IN6_IS_ADDR_V4MAPPED(&address))
+    return inet_ntop(AF_INET, address.s6_addr + 12, buffer, static_cast<socklen_t>(size)) !=
+           nullptr;
+  return inet_ntop(AF_INET6, &address, buffer, static_cast<socklen_t>(size)) != nullptr;
+}
 
 const char* GuestName(pappl_client_t* client, char* buffer, size_t size) {
   char address[INET6_ADDRSTRLEN] = "unknown";

@@ -55,7 +55,7 @@ ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options)
   if (const char* page = choices.Value(kCodePage)) settings.codePage = CodePageForKeyword(page);
   settings.shortBands = choices.Is(kRasterBands, "short");
   settings.keepBlankPaper = choices.Is(kBlankPaper, "keep");
-  settings.copies = std::max(options->copies, 1);
+  settings.copies = std::clamp(options->copies, 1, kMaxCopies);
   settings.model = &ModelFor(job);
   ippDelete(choices.defaults);
   return settings;

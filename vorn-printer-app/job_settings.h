@@ -15,6 +15,7 @@ inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default)
 inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
 inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short
 inline constexpr char kBlankPaper[] = "blank-paper";          // trim (default), keep
+inline constexpr int kMaxCopies = 100;  // a job that asks for more is refused
 inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,   kCashDrawerPin,
                                                     kCodePage,    kRasterBands,  kBlankPaper};
 

@@ -1,10 +1,14 @@
 // vorn-printer-app: an IPP Everywhere printer application for the receipt printer, on PAPPL, with
 // the filters' raster encoder and printer commands.
+#include <fcntl.h>
 #include <pappl/pappl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,6 +62,23 @@ Paths PathsFor(const char* spool) {
   return paths;
 }
 
+// One server on a state file and one on a socket: a lock beside each, held while the process
+// lives. False, with the message, when another server holds one.
+bool OnlyServer(const Paths& paths) {
+  for (const std::string* path : {&paths.state, &paths.socket}) {
+    const std::string name = *path + ".lock";
+    const int lock = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0 && flock(lock, LOCK_EX | LOCK_NB) == 0) continue;  // kept open until the exit
+    if (lock >= 0 && errno == EWOULDBLOCK)
+      fprintf(stderr, "%s: Another server is running on %s; stop it first.\n", programName,
+              path->c_str());
+    else
+      fprintf(stderr, "%s: Unable to lock %s: %s\n", programName, name.c_str(), strerror(errno));
+    return false;
+  }
+  return true;
+}
+
 const char* Option(int count, cups_option_t* options, const char* name, const char* otherwise) {
   const char* value = cupsGetOption(name, count, options);
   return value ? value : otherwise;
@@ -72,7 +93,13 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   static Paths paths;
   paths = PathsFor(cupsGetOption("spool-directory", count, options));
+  // Job names and owners are for root and the admin group: whatever the server writes is its own,
+  // and what an earlier version left open is closed.
+  umask(077);
   mkdir(paths.spool.c_str(), 0700);
+  chmod(paths.spool.c_str(), 0700);
+  if (!OnlyServer(paths)) return nullptr;
+  chmod(paths.state.c_str(), 0600);
   const char* serverOptions = cupsGetOption("server-options", count, options);
   int systemOptions =
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
@@ -120,14 +147,6 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
         return papplSystemSaveState(saved, static_cast<const char*>(path));
       },
       paths.state.data());
-  // The main loop opens the local socket after this returns: its first turn closes it to others.
-  papplSystemAddTimerCallback(
-      system, time(nullptr), 0,
-      [](pappl_system_t* running, void* path) {
-        ProtectLocalSocket(running, static_cast<const char*>(path));
-        return false;
-      },
-      paths.socket.data());
   return system;
 }
 

@@ -323,10 +323,16 @@ void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, con
   const PrinterSink sink = DeviceSink(link);
   WriteCommand(sink, kInitialize);
   const char* text = message != nullptr && *message != '\0' ? message : "Identify";
-  for (const char* c = text; *c != '\0'; c++)
-    if (static_cast<unsigned char>(*c) >= 0x20)
-      WriteCommand(sink, reinterpret_cast<const unsigned char*>(c), 1);
-  WriteCommand(sink, reinterpret_cast<const unsigned char*>("\n"), 1);
+  // One line of the head's font A characters (12 dots wide), printable ASCII only: the message
+  // is anyone's, and it neither runs on nor carries a command.
+  const PrinterModel* model = PrinterModelNamed(papplPrinterGetDriverName(printer));
+  const size_t columns = static_cast<size_t>((model ? *model : kDefaultPrinterModel).headDots / 12);
+  unsigned char line[kMaxHeadBytes * 8 / 12 + 1];
+  size_t length = 0;
+  for (const char* c = text; *c != '\0' && length < columns && length + 1 < sizeof line; c++)
+    if (*c >= 0x20 && *c < 0x7F) line[length++] = static_cast<unsigned char>(*c);
+  line[length++] = '\n';
+  WriteCommand(sink, line, length);
   WriteCommand(sink, kPartialCut);
   sink.flush(sink.context);
   papplPrinterCloseDevice(printer);

@@ -49,6 +49,54 @@ inline int JobId(const std::string& output) {
   return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
 }
 
+// What the fake printer in `folder` received on the connection of the next job (one not in `seen`
+// yet), after the paper queries that a job begins with (their count in `queries`): one that starts
+// with ESC @ after them.
+inline std::string NextJobBytesIn(const fs::path& folder, std::set<int>& seen,
+                                  int* queries = nullptr) {
+  std::string bytes;
+  WaitUntil(
+      [&] {
+        for (int n = 1; fs::exists(folder / ("connection-" + std::to_string(n) + ".bin")); n++) {
+          const std::string name = "connection-" + std::to_string(n);
+          if (seen.count(n) || !fs::exists(folder / (name + ".done"))) continue;
+          const std::string received = ReadFile(folder / (name + ".bin"));
+          size_t start = 0;
+          while (received.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
+          if (received.compare(start, 2, "\x1b@") != 0) continue;
+          seen.insert(n);
+          bytes = received.substr(start);
+          if (queries != nullptr) *queries = static_cast<int>(start / 3);
+          return true;
+        }
+        return false;
+      },
+      kGuard);
+  return bytes;
+}
+
+// The test's accounts in copies of /etc/passwd, shadow and group in `folder`: `vorntest` in
+// lpadmin and `vornclerk` in no group of note, both with the password "shop-secret".
+inline void WriteTestAccounts(const fs::path& folder) {
+  for (const char* file : {"passwd", "shadow", "group"})
+    fs::copy_file(fs::path("/etc") / file, folder / file);
+  const char* hash =
+      "$6$vorntest$VzWIfBGlPGFwNO6GFtreq4gdOzNuUnaSoyqmlPeczT.ZRaBmzgCJNdRZZgOSC05khkZSp0ZSbPj1/"
+      "ocOXTsT.1";
+  std::ofstream(folder / "passwd", std::ios::app)
+      << "vorntest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n"
+      << "vornclerk:x:4243:4243::/nonexistent:/usr/sbin/nologin\n";
+  std::ofstream(folder / "shadow", std::ios::app)
+      << "vorntest:" << hash << ":20000:0:99999:7:::\n"
+      << "vornclerk:" << hash << ":20000:0:99999:7:::\n";
+  std::string groups = ReadFile(folder / "group");
+  const size_t lpadmin = groups.find("\nlpadmin:");
+  ASSERT_NE(lpadmin, std::string::npos);
+  const size_t end = groups.find('\n', lpadmin + 1);
+  groups.insert(end, groups[end - 1] == ':' ? "vorntest" : ",vorntest");
+  std::ofstream(folder / "group") << groups << "vorntest:x:4242:\nvornclerk:x:4243:\n";
+}
+
 class PrinterApp : public testing::Test {
  protected:
   static void SetUpTestSuite() { StartApp({}); }
@@ -137,29 +185,8 @@ class PrinterApp : public testing::Test {
   }
 
   // What the printer received on the connection of the next job, after the paper queries that
-  // every job begins with (counted in queries_): one that starts with ESC @ after them.
-  static std::string NextJobBytes() {
-    std::string bytes;
-    WaitUntil(
-        [&] {
-          for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin"));
-               n++) {
-            const std::string name = "printer/connection-" + std::to_string(n);
-            if (seen_.count(n) || !fs::exists(dir_ / (name + ".done"))) continue;
-            const std::string received = ReadFile(dir_ / (name + ".bin"));
-            size_t start = 0;
-            while (received.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
-            if (received.compare(start, 2, "\x1b@") != 0) continue;
-            seen_.insert(n);
-            bytes = received.substr(start);
-            queries_ = static_cast<int>(start / 3);
-            return true;
-          }
-          return false;
-        },
-        kGuard);
-    return bytes;
-  }
+  // every job begins with (counted in queries_).
+  static std::string NextJobBytes() { return NextJobBytesIn(dir_ / "printer", seen_, &queries_); }
 
   static std::string Reasons(const std::string& printer = "receipt") {
     const std::string out = Ipp("/ipp/print/" + printer, "get-printer-attributes.test").output;

@@ -161,20 +161,7 @@ class LanClients : public PrinterApp {
     root_ = MakeTempDir("vorn-app-lan");
     fs::create_directories(root_ / "cups/ssl");
     fs::create_directories(root_ / "home");
-    for (const char* file : {"passwd", "shadow", "group"})
-      fs::copy_file(fs::path("/etc") / file, root_ / file);
-    std::ofstream(root_ / "passwd", std::ios::app)
-        << "vorntest:x:4242:4242::/nonexistent:/usr/sbin/nologin\n";
-    std::ofstream(root_ / "shadow", std::ios::app)
-        << "vorntest:$6$vorntest$VzWIfBGlPGFwNO6GFtreq4gdOzNuUnaSoyqmlPeczT."
-           "ZRaBmzgCJNdRZZgOSC05khkZS"
-           "p0ZSbPj1/ocOXTsT.1:20000:0:99999:7:::\n";
-    std::string groups = ReadFile(root_ / "group");
-    const size_t lpadmin = groups.find("\nlpadmin:");
-    ASSERT_NE(lpadmin, std::string::npos);
-    const size_t end = groups.find('\n', lpadmin + 1);
-    groups.insert(end, groups[end - 1] == ':' ? "vorntest" : ",vorntest");
-    std::ofstream(root_ / "group") << groups << "vorntest:x:4242:\n";
+    WriteTestAccounts(root_);
     const std::string address = Shell("hostname -I | cut -d' ' -f1").output;
     address_ = address.substr(0, address.find_first_of(" \n"));
     lanPort_ = FreePort();

@@ -1,0 +1,27 @@
+// PAPPL 1.3.1 stores any value of a vendor attribute as the printer's default
+// (Set-Printer-Attributes, the web page's Printing Defaults): the app's check runs first, and a
+// value outside the attribute's keywords leaves every default as it was.
+// Seen: receipt-cut-default=sideways stored (app_access_test, OnlyValidValuesAreAccepted).
+// Fixed in: not checked beyond 1.3.1.
+#include <dlfcn.h>
+#include <pappl/pappl.h>
+
+#include <string>
+
+extern "C" bool papplPrinterSetDriverDefaults(pappl_printer_t* printer,
+                                              pappl_pr_driver_data_t* data, int num_vendor,
+                                              cups_option_t* vendor) {
+  using Set = bool (*)(pappl_printer_t*, pappl_pr_driver_data_t*, int, cups_option_t*);
+  static const auto papplsOwn =
+      reinterpret_cast<Set>(dlsym(RTLD_NEXT, "papplPrinterSetDriverDefaults"));
+  if (printer == nullptr || data == nullptr) return false;
+  ipp_t* attributes = papplPrinterGetDriverAttributes(printer);
+  bool valid = true;
+  for (int i = 0; i < num_vendor && valid; i++) {
+    const std::string supported = std::string(vendor[i].name) + "-supported";
+    ipp_attribute_t* keywords = ippFindAttribute(attributes, supported.c_str(), IPP_TAG_KEYWORD);
+    valid = keywords == nullptr || ippContainsString(keywords, vendor[i].value);
+  }
+  ippDelete(attributes);
+  return valid && papplsOwn(printer, data, num_vendor, vendor);
+}

@@ -284,6 +284,9 @@ TEST_F(GuestClients, TextThroughAnEverywhereQueueKeepsTheTillsColumns) {
   ASSERT_EQ(queue.started.status, 0) << queue.started.output;
   ASSERT_EQ(queue.Print("-o raw", dir_ / "till.txt").status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(expected)) << queue.JobsAndLog();
+  // Not raw, CUPS lays the text out itself and sends a picture of it.
+  ASSERT_EQ(queue.Print("", dir_ / "till.txt").status, 0);
+  EXPECT_GT(DecodePrintedRaster(NextJobBytes()).bands, 0) << queue.JobsAndLog();
   const fs::path ppd = queue.dir / "etc/ppd/everywhere.ppd";
   std::ofstream(ppd, std::ios::app) << "*cupsFilter2: \"text/plain text/plain 0 -\"\n";
   const Command textQueue = Shell(queue.server + "lpadmin -p everywhere -P " + Quote(ppd.string()));

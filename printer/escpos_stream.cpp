@@ -19,6 +19,8 @@ constexpr EscPosCommandInfo kCommands[] = {
     {"\x0d", 0, L::Fixed, D::None, R::Other, "CR", "print and carriage return"},
     {"\x18", 0, L::Fixed, D::None, R::Other, "CAN", "cancel print data in page mode"},
     // real-time commands
+    {"\x10\x04\x07", 1, L::Fixed, D::None, R::RealTime, "DLE EOT 7", "real-time ink status request"},
+    {"\x10\x04\x08", 1, L::Fixed, D::None, R::RealTime, "DLE EOT 8", "real-time status request"},
     {"\x10\x04", 1, L::Fixed, D::None, R::RealTime, "DLE EOT", "real-time status request"},
     {"\x10\x05", 1, L::Fixed, D::None, R::RealTime, "DLE ENQ", "real-time request to the printer"},
     {"\x10\x14\x01", 2, L::Fixed, D::None, R::DrawerPulse, "DLE DC4 1", "real-time cash drawer pulse"},

@@ -82,6 +82,8 @@ TEST(EscPosReader, FindsEachCommandByItsLength) {
       {"the drawer", kDrawer + "x", {"ESC p 5", "text:x"}},
       {"the real-time drawer pulse", kRealTimeDrawer, {"DLE DC4 1 5"}},
       {"status requests", Bytes("\x10\x04\x04\x10\x05\x02", 6), {"DLE EOT 3", "DLE ENQ 3"}},
+      {"status requests of n 7 and 8 take one more byte", Bytes("\x10\x04\x07\x01\x10\x04\x08\x03!", 9),
+       {"DLE EOT 7 4", "DLE EOT 8 4", "text:!"}},
       {"an image's data is no command", kImage + "after",
        {"GS v 0 8/6", "data:6", "text:after"}},
       {"column image, 24 dots", Bytes("\x1b*\x21\x02\x00", 5) + Bytes(6, '\x1b'),

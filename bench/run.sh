@@ -120,6 +120,7 @@ dither_rate=$(calc %.0f "100000 / $t_dither")
 read -r t_receipt_long t_receipt_a4 < <(bench/receipt_time.sh "$build" 15)
 
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
+r_wall=$(ratio "$t_text_64m" "$t_gzip_64m")
 r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
 r_rss=$(ratio "$rss_text" "$rss_gzip")
 r_link=$(calc %.1f "$throughput / 12.5")
@@ -135,6 +136,7 @@ r_receipt=n/a
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
   echo "| instructions per job, 4 KiB receipt | $i_text_4k | gziptoany $i_gzip_4k | $r_job | <= 1.02 | $(met "$r_job" "<=" 1.02) |"
+  echo "| wall time as sent, 64 MiB job, s | $(calc %.3f "$t_text_64m") | gziptoany $(calc %.3f "$t_gzip_64m") | $r_wall | <= 1.5 | $(met "$r_wall" "<=" 1.5) |"
   echo "| instructions per byte, 64 MiB job | $per_byte_text | reference loop $per_byte_ref | $r_byte | <= 1.10 | $(met "$r_byte" "<=" 1.10) |"
   echo "| peak resident memory, KiB | $rss_text | gziptoany $rss_gzip | $r_rss | <= 1.10 | $(met "$r_rss" "<=" 1.10) |"
   echo "| throughput, MB/s, 64 MiB job | $throughput | 100 Mbit/s link 12.5 | $r_link | >= 10 | $(met "$r_link" ">=" 10) |"
@@ -151,6 +153,6 @@ r_receipt=n/a
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"
-  echo "| wall time, 64 MiB job, s | $(calc %.3f "$t_text_64m") | gziptoany $(calc %.3f "$t_gzip_64m"), cat $(calc %.3f "$t_cat_64m") | $(ratio "$t_text_64m" "$t_gzip_64m") | | |"
+  echo "| wall time, 64 MiB job, s | $(calc %.3f "$t_text_64m") | cat $(calc %.3f "$t_cat_64m") | $(ratio "$t_text_64m" "$t_cat_64m") | | |"
   echo "| commandtovorn, maintenance file: instructions, wall ms | $i_cmd, $(calc %.2f "$t_cmd * 1000") | | | | |"
 } | tee "$out"

@@ -3,6 +3,9 @@
 // after every reset in the job).
 #include "start_page.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 #include "frame.h"
@@ -11,9 +14,42 @@
 
 namespace {
 
-void CopyAsSent(cups_file_t* file) {
+constexpr size_t kBlockBytes = 4096;
+
+// Its buffers: 8 KiB. At namespace scope: a function's static would need libstdc++'s guard, and
+// loading libstdc++ costs each job more than the copy itself.
+JobStream stream;
+
+bool IsGzip(const unsigned char* start, ssize_t length) {
+  return length >= 2 && start[0] == 0x1f && start[1] == 0x8b;
+}
+
+// Byte by byte through libcups: a pipe or FIFO, or a gzip-compressed job.
+void CopyEachByte(cups_file_t* file) {
   int c;
   while (!Canceled && (c = cupsFileGetChar(file)) != -1) putchar_unlocked(c);
+}
+
+// A job file of plain bytes is read in blocks straight from it, each read after the cancel test
+// (libcups's own read would go on reading until a whole block is in, past a cancel); anything else
+// goes through libcups, which decompresses gzip. The copy starts where libcups stands: nothing of
+// it has been read there.
+void CopyAsSent(cups_file_t* file) {
+  static unsigned char block[kBlockBytes];
+  const int fd = cupsFileNumber(file);
+  off_t at = cupsFileTell(file);
+  ssize_t got = Canceled ? 0 : pread(fd, block, sizeof block, at);
+  if (got < 0 || IsGzip(block, got)) {
+    CopyEachByte(file);
+    return;
+  }
+  while (got > 0) {
+    fwrite_unlocked(block, 1, static_cast<size_t>(got), stdout);
+    at += got;
+    if (Canceled) break;
+    while ((got = pread(fd, block, sizeof block, at)) < 0 && errno == EINTR && !Canceled) {
+    }
+  }
 }
 
 // Text in the code table; the job's commands and their data pass as they are, and the table is
@@ -30,7 +66,6 @@ void CopyConverted(cups_file_t* file, JobStream& stream) {
 
 void StartPage(cups_file_t* file, const ReceiptSettings& settings) {
   const CodePage* page = settings.codePage;
-  static JobStream stream;  // its buffers: 8 KiB
   if (page != nullptr && !StartJobStream(stream, {.codePage = page}, kPrinterStream)) {
     fprintf(stderr, "ERROR: No conversion to code page %s, text sent as it is!\n", page->word);
     page = nullptr;

@@ -97,6 +97,32 @@ inline void WriteTestAccounts(const fs::path& folder) {
   std::ofstream(folder / "group") << groups << "vorntest:x:4242:\nvornclerk:x:4243:\n";
 }
 
+// The folder that every user may read, for what a test runs as another user: the clone itself may
+// sit in a folder that user cannot enter (a home folder, a mktemp -d folder). Gone with the process.
+class ReadableFolder {
+ public:
+  ReadableFolder() : path_(MakeTempDir("vorn-readable")) {
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~ReadableFolder() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// An ipptool test file of tests/printer_app, copied into the readable folder.
+inline std::string ReadableTestFile(const std::string& name) {
+  static const ReadableFolder folder;
+  const fs::path copy = folder.path() / name;
+  fs::copy_file(SOURCE_DIR "/tests/printer_app/" + name, copy,
+                fs::copy_options::overwrite_existing);
+  fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                            fs::perms::others_read);
+  return copy;
+}
+
 class PrinterApp : public testing::Test {
  protected:
   static void SetUpTestSuite() { StartApp({}); }

@@ -16,19 +16,18 @@ std::string HeldJobTest() { return SOURCE_DIR "/tests/printer_app/print-held.tes
 
 TEST_F(PrinterApp, AnotherLocalUserCannotAdminister) {
   const std::string system = Quote(Uri("/ipp/system"));
-  EXPECT_NE(AsNobody("ipptool -tv -d id=1 " + system +
-                     " " SOURCE_DIR "/tests/printer_app/delete-printer.test")
+  EXPECT_NE(AsNobody("ipptool -tv -d id=1 " + system + " " + ReadableTestFile("delete-printer.test"))
                 .find("client-error-forbidden"),
             std::string::npos);
   for (const char* operation : {"Disable-Printer", "Pause-Printer"})
     EXPECT_NE(AsNobody("ipptool -tv -d operation=" + std::string(operation) + " " +
-                       Quote(Uri("/ipp/print/receipt")) +
-                       " " SOURCE_DIR "/tests/printer_app/pause-printer.test")
+                       Quote(Uri("/ipp/print/receipt")) + " " +
+                       ReadableTestFile("pause-printer.test"))
                   .find("client-error-forbidden"),
               std::string::npos)
         << operation;
   EXPECT_NE(AsNobody("ipptool -tv -d cut=none -d drawer=after " + Quote(Uri("/ipp/print/receipt")) +
-                     " " SOURCE_DIR "/tests/printer_app/set-defaults.test")
+                     " " + ReadableTestFile("set-defaults.test"))
                 .find("client-error-forbidden"),
             std::string::npos);
   // The web page's forms, with a session value read as any client reads it.
@@ -54,8 +53,8 @@ TEST_F(PrinterApp, OnlyAdministratorsOpenTheDrawer) {
   fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   const Command run = Shell("runuser -u nobody -- ipptool -tv -f " + Quote(dir_ / "sale.txt") +
                             " -d filetype=text/plain -d cut=job -d drawer=before -d copies=1 " +
-                            Quote(Uri("/ipp/print/receipt")) +
-                            " " SOURCE_DIR "/tests/printer_app/print-receipt.test");
+                            Quote(Uri("/ipp/print/receipt")) + " " +
+                            ReadableTestFile("print-receipt.test"));
   ASSERT_GT(JobId(run.output), 0) << run.output;
   EXPECT_EQ(FinalState(JobId(run.output)), "completed");
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 3.00\n" + kCut));
@@ -90,8 +89,8 @@ TEST_F(PrinterApp, AJobsOwnDrawerCommandsNeedTheRightToOpenIt) {
     fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
     const std::string command = "ipptool -tv -f " + Quote(file) + " -d filetype=" + c.format +
                                 " -d cut=job -d drawer=none -d copies=1 " +
-                                Quote(Uri("/ipp/print/receipt")) +
-                                " " SOURCE_DIR "/tests/printer_app/print-receipt.test";
+                                Quote(Uri("/ipp/print/receipt")) + " " +
+                                ReadableTestFile("print-receipt.test");
     const std::string output = c.asNobody ? AsNobody(command) : Shell(command).output;
     const int id = JobId(output);
     ASSERT_GT(id, 0) << c.what << output;
@@ -114,10 +113,10 @@ TEST_F(PrinterApp, OtherPeoplesJobsAreNeitherShownNorCancelled) {
   ASSERT_GT(id, 0) << held.output;
   const std::string printer = Quote(Uri("/ipp/print/receipt"));
   const std::string listed =
-      AsNobody("ipptool -tv " + printer + " " SOURCE_DIR "/tests/printer_app/get-jobs.test");
+      AsNobody("ipptool -tv " + printer + " " + ReadableTestFile("get-jobs.test"));
   EXPECT_EQ(listed.find("alice-private-order"), std::string::npos) << listed;
-  EXPECT_NE(AsNobody("ipptool -tv -d job=" + std::to_string(id) + " " + printer +
-                     " " SOURCE_DIR "/tests/printer_app/cancel-job.test")
+  EXPECT_NE(AsNobody("ipptool -tv -d job=" + std::to_string(id) + " " + printer + " " +
+                     ReadableTestFile("cancel-job.test"))
                 .find("client-error-forbidden"),
             std::string::npos);
   EXPECT_NE(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/get-jobs.test")

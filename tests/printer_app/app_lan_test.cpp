@@ -265,6 +265,37 @@ TEST_F(GuestClients, CupsQueueOnAnotherMachinePrintsOverIpps) {
   EXPECT_EQ(AnsweredJobId(left.output), 0) << left.output;
 }
 
+// A job cancelled in CUPS while it waits on the app: CUPS cancels it there too, as its owner.
+TEST_F(GuestClients, CupsCancelsItsJobOnTheApp) {
+  const auto pause = [](const char* operation) {
+    return Admin("/ipp/print/receipt", "pause-printer.test",
+                 std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  const EverywhereQueue queue(AppUri(1, "ipps") + "/ipp/print/receipt", ClientSide(""));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  std::ofstream(dir_ / "void.txt") << "CANCELLED SALE\n";
+  ASSERT_EQ(queue.Print("-o raw", dir_ / "void.txt").status, 0);
+  const auto onApp = [] {
+    return Admin("/ipp/print/receipt", "job-operation.test",
+                 "-d operation=Get-Jobs -d job=0 -d owner=root")
+        .output;
+  };
+  ASSERT_TRUE(WaitUntil([&] {
+    return onApp().find("job-state (enum) = pending") != std::string::npos;
+  })) << onApp()
+      << queue.JobsAndLog();
+  ASSERT_EQ(Shell(queue.server + "cancel -a everywhere").status, 0);
+  EXPECT_TRUE(WaitUntil([&] {
+    return onApp().find("job-state (enum) = canceled") != std::string::npos;
+  })) << onApp()
+      << queue.JobsAndLog();
+  EXPECT_EQ(ReadFile(queue.dir / "log/error_log").find("Unable to cancel print job"),
+            std::string::npos);
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+}
+
 // A till's receipt, 32 columns, through an everywhere queue: the same bytes as the app's own
 // text job, sent raw, or by a queue whose PPD passes text on.
 TEST_F(GuestClients, TextThroughAnEverywhereQueueKeepsTheTillsColumns) {

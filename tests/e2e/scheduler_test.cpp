@@ -556,53 +556,82 @@ std::vector<std::string> TextLines(const std::string& stream) {
   return lines;
 }
 
-// CUPS's test page, as the web interface's Print Test Page and `lp` send it: the queue's own test
-// receipt, at most 150 mm, every line within the head, with the model, its resolution, the
-// darkness, a grey ramp and a row of the head's full width.
+// Presses the web interface's Print Test Page for `queue`, as a browser does (the session's cookie
+// and its form value); the job's id from the answer, 0 when there is none.
+int PressPrintTestPage(const fs::path& dir, const std::string& queue) {
+  const std::string web = "curl -s --unix-socket " + Quote(dir / "cups.sock") + " ";
+  const std::string page = Quote("http://localhost/printers/" + queue);
+  const std::string cookies = Quote(dir / "web-cookies");
+  Shell(web + "-c " + cookies + " -o /dev/null " + page);
+  const std::string jar = ReadFile(dir / "web-cookies");
+  const size_t at = jar.find("org.cups.sid\t");
+  EXPECT_NE(at, std::string::npos) << jar;
+  if (at == std::string::npos) return 0;
+  const std::string sid = jar.substr(at + 13, jar.find('\n', at) - at - 13);
+  const std::string answer =
+      Shell(web + "-b " + cookies + " -d " + Quote("OP=print-test-page&org.cups.sid=" + sid) + " " +
+            page)
+          .output;
+  const std::string marker = queue + "-";
+  const size_t id = answer.find(marker, answer.find("Test page sent; job ID is"));
+  EXPECT_NE(id, std::string::npos) << answer;
+  return id == std::string::npos ? 0 : atoi(answer.c_str() + id + marker.size());
+}
+
+// The queue's own test receipt: at most 150 mm, every line within the head, with the model, its
+// resolution, the darkness, a grey ramp and a row of the head's full width.
+void ExpectTestReceipt(const std::string& job, const ModelCase& model, const std::string& queue) {
+  const PrintedRaster printed = DecodePrintedRaster(job);
+  EXPECT_EQ(printed.error, "") << queue;
+  EXPECT_EQ(printed.widthBytes, model.headDots / 8) << queue;
+  EXPECT_EQ(printed.cuts, 1) << queue;
+  EXPECT_EQ(ToHex(job.substr(0, 5)), "1B 40 12 23 10") << queue;  // the queue's darkness
+  const std::vector<std::string> lines = TextLines(job);
+  std::string text;
+  for (const std::string& line : lines) {
+    EXPECT_LE(static_cast<int>(line.size()), model.headDots / 12) << queue << ": " << line;
+    text += line + " ";
+  }
+  const std::string dpi = std::to_string(model.dpi) + " dpi";
+  for (const std::string& shown :
+       {std::string("Vorn Thermal Receipt Printer, ") + std::to_string(model.rollMm) + " mm roll, " + dpi,
+        "Resolution: " + dpi, "Head: " + std::to_string(model.headDots) + " dots",
+        std::string("Darkness: Dark (16 of 31)"), "Printer: " + queue})
+    EXPECT_NE(text.find(shown), std::string::npos) << queue << ": " << shown << "\n" << text;
+  // The head's full width: a row with every dot; the ramp: ink growing from left to right.
+  int fullRows = 0, rampRows = 0;
+  for (const std::string& row : printed.rows) {
+    if (row.size() != static_cast<size_t>(model.headDots / 8)) continue;
+    fullRows += row.find_first_not_of('\xff') == std::string::npos;
+    int left = 0, right = 0;
+    for (int x = 0; x < model.headDots / 4; x++) {
+      left += Dot(row, x);
+      right += Dot(row, model.headDots - 1 - x);
+    }
+    rampRows += left < model.headDots / 32 && right > model.headDots / 5;
+  }
+  EXPECT_GE(fullRows, 2) << queue;
+  EXPECT_GE(rampRows, 32) << queue;
+  // Font A's lines at the printer's default spacing, 1/6 inch, the title's twice as tall.
+  const double lineDots = model.dpi / 6.0;
+  const double length =
+      (static_cast<double>(printed.rows.size()) + (lines.size() + 1) * lineDots) * 25.4 / model.dpi;
+  EXPECT_LE(length, 150) << queue;
+  EXPECT_GT(length, 40) << queue;
+}
+
+// CUPS's test page from `lp` and from the web interface's Print Test Page, on every model.
 TEST_F(Scheduler, TestPageIsAShortReceiptOnEachModel) {
   for (const ModelCase& model : kModelCases) {
     const std::string queue = std::string("test-") + model.driver;
     const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
                               " -m vorn/" + model.ppd + " -o cupsDarkness=Dark");
     ASSERT_EQ(add.status, 0) << add.output;
-    const std::string job = PrintToEnd(queue, "", "/usr/share/cups/data/testprint");
-    const PrintedRaster printed = DecodePrintedRaster(job);
-    EXPECT_EQ(printed.error, "") << queue;
-    EXPECT_EQ(printed.widthBytes, model.headDots / 8) << queue;
-    EXPECT_EQ(printed.cuts, 1) << queue;
-    EXPECT_EQ(ToHex(job.substr(0, 5)), "1B 40 12 23 10") << queue;  // the queue's darkness
-    const std::vector<std::string> lines = TextLines(job);
-    std::string text;
-    for (const std::string& line : lines) {
-      EXPECT_LE(static_cast<int>(line.size()), model.headDots / 12) << queue << ": " << line;
-      text += line + " ";
-    }
-    const std::string dpi = std::to_string(model.dpi) + " dpi";
-    for (const std::string& shown :
-         {std::string("Vorn Thermal Receipt Printer, ") + std::to_string(model.rollMm) + " mm roll, " + dpi,
-          "Resolution: " + dpi, "Head: " + std::to_string(model.headDots) + " dots",
-          std::string("Darkness: Dark (16 of 31)"), "Printer: " + queue})
-      EXPECT_NE(text.find(shown), std::string::npos) << queue << ": " << shown << "\n" << text;
-    // The head's full width: a row with every dot; the ramp: ink growing from left to right.
-    int fullRows = 0, rampRows = 0;
-    for (const std::string& row : printed.rows) {
-      if (row.size() != static_cast<size_t>(model.headDots / 8)) continue;
-      fullRows += row.find_first_not_of('\xff') == std::string::npos;
-      int left = 0, right = 0;
-      for (int x = 0; x < model.headDots / 4; x++) {
-        left += Dot(row, x);
-        right += Dot(row, model.headDots - 1 - x);
-      }
-      rampRows += left < model.headDots / 32 && right > model.headDots / 5;
-    }
-    EXPECT_GE(fullRows, 2) << queue;
-    EXPECT_GE(rampRows, 32) << queue;
-    // Font A's lines at the printer's default spacing, 1/6 inch, the title's twice as tall.
-    const double lineDots = model.dpi / 6.0;
-    const double length =
-        (static_cast<double>(printed.rows.size()) + (lines.size() + 1) * lineDots) * 25.4 / model.dpi;
-    EXPECT_LE(length, 150) << queue;
-    EXPECT_GT(length, 40) << queue;
+    ExpectTestReceipt(PrintToEnd(queue, "", "/usr/share/cups/data/testprint"), model, queue);
+    const int id = PressPrintTestPage(dir_, queue);
+    ASSERT_GT(id, 0) << queue;
+    ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+    ExpectTestReceipt(Received(id).substr(kPaperQuery.size()), model, queue);
   }
 }
 

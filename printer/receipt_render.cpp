@@ -247,12 +247,14 @@ void GraphicsByte(ReceiptRender& r, uint8_t byte, uint64_t index) {
   const int widthDots = std::min(r.graphicsWidth, kMaxHeadBytes * 8);
   if (r.data[1] == 112) {
     const int rowBytes = (r.graphicsWidth + 7) / 8;
+    if (rowBytes == 0) return;  // an image of no width draws nothing
     const long row = static_cast<long>(at / rowBytes);
     const int column = static_cast<int>(at % rowBytes);
     if (row < r.graphicsRows && column < kMaxHeadBytes) r.graphics[row][column] = byte;
     return;
   }
   const int columnBytes = ((r.data[8] | r.data[9] << 8) + 7) / 8;
+  if (columnBytes == 0) return;
   const int x = static_cast<int>(at / columnBytes);
   const int part = static_cast<int>(at % columnBytes);
   if (x >= widthDots) return;

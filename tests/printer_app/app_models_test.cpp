@@ -53,13 +53,21 @@ TEST_F(AppModels, EachDriverPrintsOnItsHead) {
   }
 }
 
+// The drivers subcommand under a program name of its own, its spool in `folder`: the subcommand
+// makes a system, whose local socket PAPPL names after the program, and the app allows one server
+// a socket (other tests, an installed service).
+std::string DriversCommand(const fs::path& folder) {
+  const fs::path program = folder / ("vorn-drivers-test-" + std::to_string(getpid()));
+  fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
+  return "ASAN_OPTIONS=detect_leaks=0 " + Quote(program) + " drivers -o spool-directory=" +
+         Quote(folder);
+}
+
 // What an administrator picks from: each model by its roll and resolution, in words; with a device
 // ID, the driver that auto-add would choose. (PAPPL leaks the system that the subcommand makes.)
 TEST(AppDrivers, ListNamesEachModelInWords) {
   const fs::path spool = MakeTempDir("vorn-drivers");
-  const std::string drivers = "ASAN_OPTIONS=detect_leaks=0 " BIN_DIR
-                              "/vorn-printer-app drivers -o spool-directory=" +
-                              Quote(spool);
+  const std::string drivers = DriversCommand(spool);
   const Command all = Shell(drivers);
   EXPECT_EQ(all.status, 0) << all.output;
   const std::string narrow =
@@ -121,9 +129,7 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
 // or head, wherever they stand in MDL: or DES:.
 TEST(AppDrivers, DeviceIdsChooseByMakeThenHead) {
   const fs::path spool = MakeTempDir("vorn-drivers");
-  const std::string drivers = "ASAN_OPTIONS=detect_leaks=0 " BIN_DIR
-                              "/vorn-printer-app drivers -o spool-directory=" +
-                              Quote(spool) + " -o device-id=";
+  const std::string drivers = DriversCommand(spool) + " -o device-id=";
   const struct {
     const char* id;
     const char* driver;

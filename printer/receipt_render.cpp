@@ -105,7 +105,7 @@ void DrawCharacter(ReceiptRender& r, unsigned char byte) {
   const GlyphFont& font = ReceiptFont(r.font, r.emphasis ? FontStyle::Bold : FontStyle::Regular);
   const int cellWidth = (font.width + r.rightSpacing) * r.widthScale;
   const int cellHeight = std::min(font.height * r.heightScale, kLineRows);
-  if (r.lineX + cellWidth > AreaWidth(r)) PrintLine(r, r.lineSpacing);
+  if (r.lineUsed && r.lineX + cellWidth > AreaWidth(r)) PrintLine(r, r.lineSpacing);
   if (cellWidth > AreaWidth(r)) return;
   StartLineItem(r, cellHeight);
   const size_t glyph =

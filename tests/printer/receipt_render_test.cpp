@@ -590,6 +590,17 @@ TEST(ReceiptRender, AStreamCutShortDrawsWhatCame) {
   EXPECT_EQ(head->notDrawn, (std::vector<std::string>{"GS v 0: the stream ends inside it"}));
 }
 
+// A line that is full prints before the next character; a print area too narrow for any
+// character prints none and feeds nothing.
+TEST(ReceiptRender, AFullLineWrapsAndNoAreaDrawsNothing) {
+  const auto wrapped = Render(kReset + kNoSpacing + std::string(48 + 5, 'x') + "\n");
+  EXPECT_EQ(wrapped->picture.rows, 2 * 24);
+  EXPECT_GT(InkOf(wrapped->picture).right, 576 - 12);  // 48 characters on the first line
+  const auto none = Render(kReset + "\x1dW" + std::string(2, '\0') + "no room\n");
+  EXPECT_EQ(none->picture.rows, 34);
+  EXPECT_EQ(InkOf(none->picture).dots, 0);
+}
+
 // A receipt longer than 3 m ends there, and says so.
 TEST(ReceiptRender, PictureEndsAfterThreeMetres) {
   const auto render =

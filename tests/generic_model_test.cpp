@@ -64,6 +64,18 @@ TEST(GenericModel, NoSelfTestPageButTheStatusCommands) {
   EXPECT_EQ(ToHex(family.printer), "1B 40 12 54");
 }
 
+// CUPS's test page on a generic queue: the queue's test receipt names the generic model and the
+// printer's own darkness, and sends no DC2 #, whatever the job asks.
+TEST(GenericModel, TestReceiptNamesTheModelAndThePrintersDarkness) {
+  const FilterResult run = Print("bannertovorn", "#PDF-BANNER\nTemplate testpage.pdf\nShow printer-name\n",
+                                 "cupsDarkness=Dark Cut=CutMedia", "generic-escpos-58mm.ppd");
+  ASSERT_EQ(run.exitStatus, 0) << run.messages;
+  EXPECT_EQ(Dc2Commands(run.printer), std::vector<std::string>());
+  for (const char* shown : {"Generic ESC/POS receipt printer,",  // wrapped at the head's width
+                            "Darkness: the printer's own", "Head: 384 dots"})
+    EXPECT_NE(run.printer.find(shown), std::string::npos) << shown;
+}
+
 // What a generic PPD offers: no darkness, no self-test page among the maintenance commands.
 TEST(GenericModel, PpdsOfferNeitherDarknessNorSelfTest) {
   for (const char* ppd :

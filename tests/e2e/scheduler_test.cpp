@@ -438,6 +438,24 @@ TEST_F(Scheduler, ReceiptLongerThanThreeMetresIsFittedToThem) {
   EXPECT_EQ(ScanQr(printed, dir_ / "scan.pgm", ink.lastRow - 400), "4M");
 }
 
+// A PDF that lies about its size: a page that says it is 100 m long is fitted to 3 m, one whose box
+// makes no sense keeps the queue's page.
+TEST_F(Scheduler, PdfThatLiesAboutItsSizePrintsWithinTheLongestPage) {
+  const std::string page100m = SimplePdf(80, 100000, {{{10, 99990, 60, 5}, {10, 5, 60, 5}}});
+  std::string nonsense = SimplePdf(80, 100, {{{10, 50, 60, 20}}});
+  const size_t box = nonsense.find("/MediaBox [");
+  ASSERT_NE(box, std::string::npos);
+  nonsense.replace(box, nonsense.find(']', box) - box + 1, "/MediaBox [0 0 -1e308 nan]");
+  const int id = Print("receipt", "", File("100m.pdf", page100m));
+  ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  const PrintedRaster fitted = DecodePrintedRaster(Received(id));
+  EXPECT_LE(fitted.rows.size(), 3000 * kDotsPerMm + 1);
+  EXPECT_GT(InkedRows(fitted), 0);
+  const int odd = Print("receipt", "", File("nonsense.pdf", nonsense));
+  EXPECT_EQ(AwaitEnd(odd), IPP_JSTATE_COMPLETED) << JobLog(odd);
+  EXPECT_LE(DecodePrintedRaster(Received(odd)).rows.size(), 297 * kDotsPerMm);
+}
+
 // A short receipt on the long default page uses the paper it used on the 297 mm page.
 TEST_F(Scheduler, ShortReceiptUsesOnlyItsOwnLength) {
   const fs::path pdf = File("100.pdf", LongReceiptPdf(100, "SHORT"));

@@ -468,6 +468,22 @@ gid_t AdminGroupId(pappl_system_t* system) {
   return admins.gr_gid;
 }
 
+// Two names of a host, an IPv6 address in brackets or not.
+bool SameHost(const char* one, const char* other) {
+  const auto bare = [](const char* host, size_t& length) {
+    length = strlen(host);
+    if (length >= 2 && host[0] == '[' && host[length - 1] == ']') {
+      length -= 2;
+      return host + 1;
+    }
+    return host;
+  };
+  size_t oneLength, otherLength;
+  const char* a = bare(one, oneLength);
+  const char* b = bare(other, otherLength);
+  return oneLength == otherLength && strncasecmp(a, b, oneLength) == 0;
+}
+
 // A form posted from another site's page: its Origin or Referer names another host than the one
 // that the client reached (PAPPL takes only this machine's names and numeric addresses there).
 bool IsCrossSitePost(pappl_client_t* client) {
@@ -481,8 +497,7 @@ bool IsCrossSitePost(pappl_client_t* client) {
     if (httpSeparateURI(HTTP_URI_CODING_ALL, value, scheme, sizeof scheme, user, sizeof user, host,
                         sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK ||
         (strcmp(scheme, "http") != 0 && strcmp(scheme, "https") != 0) ||
-        strcasecmp(host, papplClientGetHostName(client)) != 0 ||
-        port != papplClientGetHostPort(client))
+        !SameHost(host, papplClientGetHostName(client)) || port != papplClientGetHostPort(client))
       return true;
   }
   return false;

@@ -57,8 +57,7 @@ const char* SessionOf(pappl_client_t* client, char (&cookie)[256]) {
 
 void StartWebSession(pappl_client_t* client) {
   char cookie[256];
-  fresh.client = nullptr;
-  if (IsLocalSocket(client) || SessionOf(client, cookie) != nullptr) return;
+  if (IsLocalSocket(client) || SessionOf(client, cookie) != nullptr) return;  // asked again
   RandomHex(fresh.value, kSessionDigits);
   fresh.client = client;
   papplClientSetCookie(client, kCookie, fresh.value, 0);

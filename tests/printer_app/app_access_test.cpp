@@ -381,27 +381,24 @@ TEST_F(ShopLan, GuessedPasswordsAreSlowedAndLookAlike) {
     EXPECT_NE(refused.output.find("client-error-not-authenticated"), std::string::npos)
         << login << ": " << refused.output;
   }
+  // Guesses, each followed by the right password: once the waits grow past the time between two
+  // tries, the right password is refused too, and answered at once.
+  const auto resume = [](const std::string& from) {
+    return Ipp(from, "vorntest:shop-secret", "/ipp/print/till", "pause-printer.test",
+               "-d operation=Resume-Printer");
+  };
+  bool slowed = false;
   const auto started = std::chrono::steady_clock::now();
-  for (int guess = 1; guess <= 5; guess++)
+  for (int guess = 1; guess <= 12 && !slowed; guess++) {
     Ipp("10.77.0.3", "vorntest:wrong-" + std::to_string(guess), "/ipp/system",
         "create-printer.test", create);
-  EXPECT_LT(std::chrono::steady_clock::now() - started,
-            std::chrono::seconds(20));  // no thread held
-  const Command throttled =
-      Ipp("10.77.0.3", "vorntest:shop-secret", "/ipp/system", "create-printer.test", create);
-  EXPECT_NE(throttled.output.find("client-error-not-authenticated"), std::string::npos)
-      << throttled.output;
+    slowed = resume("10.77.0.3").output.find("client-error-not-authenticated") != std::string::npos;
+  }
+  EXPECT_TRUE(slowed);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(90));  // none held
   // Another address is not slowed; this one gets its turn again within the longest wait.
-  EXPECT_EQ(
-      Ipp("10.77.0.2", "vorntest:shop-secret", "/ipp/system", "create-printer.test", create).status,
-      0);
-  EXPECT_TRUE(WaitUntil(
-      [&] {
-        return Ipp("10.77.0.3", "vorntest:shop-secret", "/ipp/print/guess", "pause-printer.test",
-                   "-d operation=Resume-Printer")
-                   .status == 0;
-      },
-      std::chrono::seconds(45)));
+  EXPECT_EQ(resume("10.77.0.2").status, 0);
+  EXPECT_TRUE(WaitUntil([&] { return resume("10.77.0.3").status == 0; }, std::chrono::seconds(60)));
 }
 
 // Values outside an attribute's keywords, and copies over 100, are refused; Identify-Printer

@@ -168,6 +168,7 @@ class PrinterApp : public testing::Test {
     fs::remove_all(dir_);
     std::error_code gone;
     fs::remove("/run/" + program_ + ".sock", gone);  // PAPPL leaves its socket behind
+    fs::remove("/run/" + program_ + ".sock.lock", gone);  // and the app's lock beside it
   }
 
   static void SetPaper(const std::string& state) { WritePaperState(dir_ / "printer", state); }

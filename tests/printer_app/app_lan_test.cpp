@@ -90,6 +90,7 @@ class GuestClients : public PrinterApp {
     Stop(appSide_);
     std::error_code gone;
     fs::remove("/run/" + program_ + ".sock", gone);
+    fs::remove("/run/" + program_ + ".sock.lock", gone);  // and the app's lock beside it
     fs::remove_all(dir_);
   }
 

@@ -148,6 +148,7 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   EXPECT_EQ(Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output, before);
   std::error_code gone;
   fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock.lock", gone);
   fs::remove_all(root);
 }
 
@@ -188,6 +189,7 @@ class LanClients : public PrinterApp {
     Stop(lan_);
     std::error_code gone;
     fs::remove("/run/" + program_ + "-lan.sock", gone);
+    fs::remove("/run/" + program_ + "-lan.sock.lock", gone);  // and the app's lock beside it
     fs::remove_all(root_);
     PrinterApp::TearDownTestSuite();
   }

@@ -105,7 +105,9 @@ inline bool StartFakePrinter(const std::string& program, const std::filesystem::
 inline Command TestInstalledPpd(const std::filesystem::path& root) {
   const std::filesystem::path models = root / std::filesystem::path(MODEL_DIR).relative_path();
   std::string ppds;
-  for (const char* ppd : {"vorn.ppd", "vorn-58mm.ppd", "vorn-80mm-180dpi.ppd"})
+  for (const char* ppd : {"vorn.ppd", "vorn-58mm.ppd", "vorn-80mm-180dpi.ppd",
+                          "generic-escpos-58mm.ppd", "generic-escpos-80mm.ppd",
+                          "generic-escpos-80mm-180dpi.ppd"})
     ppds += " " + Quote(models / ppd);
   return Shell("cupstestppd -W all -R " + Quote(root) + ppds);  // warnings fail it too
 }

@@ -20,6 +20,7 @@
 #include "receipt_documents.h"
 #include "shell.h"
 #include "simple_pdf.h"
+#include "stream_commands.h"
 
 namespace {
 
@@ -159,8 +160,39 @@ TEST_F(Scheduler, LpinfoListsEachModel) {
   for (const char* line : {"vorn/vorn-58mm.ppd Vorn Thermal Receipt Printer, 58 mm roll, 203 dpi\n",
                            "vorn/vorn.ppd Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi\n",
                            "vorn/vorn-80mm-180dpi.ppd Vorn Thermal Receipt Printer, 80 mm roll, "
-                           "180 dpi\n"})
+                           "180 dpi\n",
+                           "vorn/generic-escpos-58mm.ppd Generic ESC/POS receipt printer, 58 mm "
+                           "roll, 203 dpi\n",
+                           "vorn/generic-escpos-80mm.ppd Generic ESC/POS receipt printer, 80 mm "
+                           "roll, 203 dpi\n",
+                           "vorn/generic-escpos-80mm-180dpi.ppd Generic ESC/POS receipt printer, "
+                           "80 mm roll, 180 dpi\n"})
     EXPECT_NE(models.output.find(line), std::string::npos) << line << models.output;
+}
+
+// A queue of the generic model for a printer of another make: text, a PDF and an image reach it
+// without a DC2 command, whatever darkness the job names, and a self-test page command sends
+// nothing but the reset.
+TEST_F(Scheduler, GenericQueueSendsNoDc2Command) {
+  const Command add = Shell("lpadmin -p generic -E -v record:" + (dir_ / "out").string() +
+                            " -m vorn/generic-escpos-80mm.ppd");
+  ASSERT_EQ(add.status, 0) << add.output;
+  WriteFramedPng(dir_ / "generic.png", 200, 40);
+  const struct {
+    fs::path file;
+    const char* options;
+  } jobs[] = {{File("generic.txt", "TOTAL 7.00\n"), "-o cupsDarkness=High"},
+              {File("generic.pdf", FramePdf(80, 4)), "-o cupsDarkness=Dark"},
+              {dir_ / "generic.png", ""}};
+  for (const auto& job : jobs) {
+    const std::string bytes = PrintToEnd("generic", job.options, job.file);
+    EXPECT_EQ(ToHex(bytes.substr(0, 2)), "1B 40") << job.file;
+    EXPECT_EQ(Dc2Commands(bytes), std::vector<std::string>()) << job.file << " " << ToHex(bytes);
+    EXPECT_EQ(ToHex(bytes.substr(bytes.size() >= 4 ? bytes.size() - 4 : 0)), kCutHex) << job.file;
+  }
+  const int id = Print("generic", "", File("generic.cmd", "#CUPS-COMMAND\nPrintSelfTestPage\n"));
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  EXPECT_EQ(ToHex(Received(id)), "1B 40");  // the command filter's reset alone
 }
 
 // The model's name as the web interface lists it, and the sizes as an administrator sees them.

@@ -18,6 +18,7 @@
 #include "command_line.h"
 #include "device_schemes.h"
 #include "drivers.h"
+#include "formatless_jobs.h"
 #include "guest_jobs.h"
 #include "job_order.h"
 #include "quick_stop.h"
@@ -140,6 +141,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
+  GiveFormatlessJobsAFormat(paths.state.c_str());
   LoadState(system, paths.state.c_str());
   papplSystemSetSaveCallback(
       system,

@@ -63,15 +63,7 @@ class GuestClients : public PrinterApp {
     // PAPPL names its local socket (/run/NAME.sock) after the program.
     program_ = "vorn-app-guests-" + std::to_string(getpid());
     fs::create_symlink(BIN_DIR "/vorn-printer-app", dir_ / program_);
-    app_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-n", "-m", dir_ / program_,
-                  "server", "-o", "server-name=*", "-o", "server-port=" + std::to_string(kPort),
-                  "-o", "spool-directory=" + std::string(dir_ / "spool"), "-o",
-                  "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o",
-                  "held-job-expiry=" + std::to_string(kExpirySeconds)},
-                 dir_ / "app.out");
-    ASSERT_TRUE(WaitUntil([] {
-      return Admin("/ipp/system", "system-attributes.test").status == 0;
-    })) << Log("app.out");
+    StartApp();
     // One TLS request first, which makes PAPPL's certificate (slowly under the sanitizers).
     const Command tls = Guest(1, "/ipp/system", "system-attributes.test", "-T 120");
     ASSERT_EQ(tls.status, 0) << tls.output << Log("app.out");
@@ -92,6 +84,19 @@ class GuestClients : public PrinterApp {
     fs::remove("/run/" + program_ + ".sock", gone);
     fs::remove("/run/" + program_ + ".sock.lock", gone);  // and the app's lock beside it
     fs::remove_all(dir_);
+  }
+
+  // The app in its namespace, up once it answers.
+  static void StartApp() {
+    app_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-n", "-m", dir_ / program_,
+                  "server", "-o", "server-name=*", "-o", "server-port=" + std::to_string(kPort),
+                  "-o", "spool-directory=" + std::string(dir_ / "spool"), "-o",
+                  "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o",
+                  "held-job-expiry=" + std::to_string(kExpirySeconds)},
+                 dir_ / "app.out");
+    ASSERT_TRUE(WaitUntil([] {
+      return Admin("/ipp/system", "system-attributes.test").status == 0;
+    })) << Log("app.out");
   }
 
   static std::string Log(const char* name) { return ReadFile(dir_ / name); }
@@ -325,4 +330,31 @@ TEST_F(GuestClients, TextThroughAnEverywhereQueueKeepsTheTillsColumns) {
   ASSERT_EQ(textQueue.status, 0) << textQueue.output;
   ASSERT_EQ(queue.Print("", dir_ / "till.txt").status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(expected)) << queue.JobsAndLog();
+}
+
+// A job that waits for its document when the app stops, and an older one queued behind a paused
+// printer: both come back, the older one prints.
+TEST_F(GuestClients, AWaitingJobLosesNoOlderJobOverARestart) {
+  const auto pause = [](const char* operation) {
+    return Admin("/ipp/print/receipt", "pause-printer.test",
+                 std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  std::ofstream(dir_ / "older.txt") << "OLDER SALE\n";
+  const Command older = Admin("/ipp/print/receipt", "print-job.test",
+                              "-f " + Quote(dir_ / "older.txt") + " -d filetype=text/plain");
+  ASSERT_EQ(older.status, 0) << older.output;
+  const Command waiting = Guest(1, "/ipp/print/receipt", "job-operation.test",
+                                "-d operation=Create-Job -d job=0 -d owner=cashier");
+  const int held = AnsweredJobId(waiting.output);
+  ASSERT_GT(held, 0) << waiting.output;
+  Stop(app_);
+  StartApp();
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "OLDER SALE\n" + kCut)) << Log("app.log");
+  const Command gone =
+      Admin("/ipp/print/receipt", "job-operation.test",
+            "-d operation=Get-Job-Attributes -d owner=root -d job=" + std::to_string(held));
+  EXPECT_NE(gone.output.find("job-state (enum) = aborted"), std::string::npos) << gone.output;
 }

@@ -470,6 +470,21 @@ TEST_F(Scheduler, ReceiptLongerThanThreeMetresIsFittedToThem) {
   EXPECT_EQ(ScanQr(printed, dir_ / "scan.pgm", ink.lastRow - 400), "4M");
 }
 
+// PostScript reaches pdftovorn as PDF on its standard input, through CUPS's gstopdf: a 600 mm
+// receipt prints at its own length too, its code readable.
+TEST_F(Scheduler, PostScriptReceiptPrintsAtItsOwnLength) {
+  const fs::path pdf = File("600-ps.pdf", LongReceiptPdf(600, "PS-600"));
+  const fs::path ps = dir_ / "600.ps";
+  ASSERT_EQ(Shell("pdftops " + Quote(pdf) + " " + Quote(ps)).status, 0);
+  const int id = Print("receipt", "", ps);
+  ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  EXPECT_TRUE(AwaitLog(id, "/gstopdf")) << JobLog(id);
+  const PrintedRaster printed = DecodePrintedRaster(Received(id).substr(kPaperQuery.size()));
+  const InkExtent ink = InkExtentOf(printed);
+  EXPECT_NEAR(ink.rows(), 590 * kDotsPerMm, 590 * kDotsPerMm * 0.015);
+  EXPECT_EQ(ScanQr(printed, dir_ / "scan-ps.pgm", ink.lastRow - 400), "PS-600");
+}
+
 // A PDF that lies about its size: a page that says it is 100 m long is fitted to 3 m, one whose box
 // makes no sense keeps the queue's page.
 TEST_F(Scheduler, PdfThatLiesAboutItsSizePrintsWithinTheLongestPage) {

@@ -149,7 +149,6 @@ void StartColumnImage(ReceiptRender& r, const EscPosCommand& command) {
   Drawn(r, command);
   r.imageMode = m;
   r.imageWidthScale = (m == 0 || m == 32) ? 2 : 1;
-  r.imageColumn = 0;
   StartLineItem(r, 24);
 }
 
@@ -206,7 +205,6 @@ void StartRasterImage(ReceiptRender& r, const EscPosCommand& command) {
   r.imageWidthScale = (m & 1) ? 2 : 1;
   r.imageHeightScale = (m & 2) ? 2 : 1;
   r.imageRowBytes = Word(command, 1);
-  r.imageRows = Word(command, 3);
   r.imageLeft = BlockLeft(r, r.imageRowBytes * 8 * r.imageWidthScale, r.align);
   memset(r.imageRow, 0, sizeof r.imageRow);
 }

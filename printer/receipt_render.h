@@ -45,12 +45,10 @@ struct ReceiptRender {
   uint64_t dataSeen;
   // A raster or column image under way.
   int imageLeft, imageRowBytes, imageWidthScale, imageHeightScale, imageMode;
-  long imageRows, imageColumn;
   uint8_t imageRow[kMaxHeadBytes];
   // GS ( L's print buffer.
   uint8_t graphics[kMaxGraphicsRows][kMaxHeadBytes];
   int graphicsWidth, graphicsRows, graphicsWidthScale, graphicsHeightScale;
-  int graphicsHeader[10];
   CodeModules code;
   // What was drawn (the commands' names) and what was not (a line each), each once.
   std::vector<std::string> drawn, notDrawn;

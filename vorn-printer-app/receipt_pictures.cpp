@@ -155,5 +155,5 @@ void AddReceiptsPage(pappl_printer_t* printer) {
                                  printer);
   papplPrinterAddLink(
       printer, "Receipts", path,
-      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_STATUS));
+      static_cast<pappl_loptions_t>(PAPPL_LOPTIONS_NAVIGATION | PAPPL_LOPTIONS_JOB));
 }

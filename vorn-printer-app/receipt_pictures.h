@@ -17,5 +17,6 @@ void SetKeptReceipts(int count);
 PrinterSink RecordedSink(pappl_job_t* job, const PrinterSink& device);
 // The event callback's part: a finished job's picture kept, a deleted printer's dropped.
 void KeepReceiptOnCompletion(pappl_printer_t* printer, pappl_job_t* job, pappl_event_t event);
-// The printer's Receipts page and its link beside Media and Printing Defaults.
+// The printer's Receipts page, and its link beside Media and Printing Defaults and over the
+// printer page's list of jobs.
 void AddReceiptsPage(pappl_printer_t* printer);

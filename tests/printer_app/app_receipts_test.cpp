@@ -163,7 +163,12 @@ TEST_F(PrinterApp, KeepsNoReceiptsByDefault) {
   EXPECT_EQ(page.find("data:image"), std::string::npos);
   const std::string home =
       Shell("curl -s " + Quote("http://localhost:" + std::to_string(port_) + "/receipt/")).output;
-  EXPECT_NE(home.find("href=\"/receipt/receipts\">Receipts</a>"), std::string::npos) << home;
+  // In the page's navigation and over its list of jobs.
+  const std::string link = "<a class=\"btn\" href=\"/receipt/receipts\">Receipts</a>";
+  const size_t first = home.find(link);
+  ASSERT_NE(first, std::string::npos) << home;
+  EXPECT_NE(home.find(link, first + 1), std::string::npos) << home;
+  EXPECT_GT(home.find(link, first + 1), home.find(">Jobs</a>")) << home;
 }
 
 }  // namespace

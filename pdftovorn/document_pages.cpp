@@ -55,6 +55,9 @@ double DocumentLengthMm(const char* path, double rollMm, double headMm, double l
         length = std::max(length, LengthOnRollMm(width, height, rollMm, headMm));
     }
   }
+  // Taken, so that qpdf does not report them itself: pdftopdf says what is wrong with the file.
+  while (qpdf_more_warnings(pdf)) qpdf_next_warning(pdf);
+  if (qpdf_has_error(pdf)) qpdf_get_error(pdf);
   qpdf_cleanup(&pdf);
   return std::min(length, longestMm);
 }

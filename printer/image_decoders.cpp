@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include <algorithm>
@@ -33,10 +34,18 @@ long ReadSome(Reader& reader, uint8_t* data, size_t size) {
   return reader.source.read(reader.source.context, data, size);
 }
 
-bool TooLarge(long width, long height, const char* format, char (&error)[256]) {
-  if (width > 0 && height > 0 && width * height <= kMaxImagePixels) return false;
+// libjpeg keeps all of a progressive file's coefficients while it decodes it: held to this much,
+// so that with the image itself and the process it stays well under 150 MB.
+constexpr long kMaxDecoderBytes = 64L << 20;
+
+void SayTooLarge(long width, long height, const char* format, char (&error)[256]) {
   snprintf(error, sizeof error, "The %s image is too large: %ld x %ld pixels.", format, width,
            height);
+}
+
+bool TooLarge(long width, long height, const char* format, char (&error)[256]) {
+  if (width > 0 && height > 0 && width <= kMaxImagePixels / height) return false;
+  SayTooLarge(width, height, format, error);
   return true;
 }
 
@@ -192,15 +201,18 @@ bool DecodeJpeg(const ImageSource& source, const uint8_t* start, size_t length, 
     state->input = {nullptr, 0, StartJpegInput, FillJpegInput, SkipJpegInput,
                     jpeg_resync_to_restart, EndJpegInput};
     info.src = &state->input;
+    info.mem->max_memory_to_use = kMaxDecoderBytes;
     jpeg_read_header(&info, TRUE);
     const bool inks = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inks ? JCS_CMYK : JCS_GRAYSCALE;
-    jpeg_start_decompress(&info);
-    image.width = info.output_width;
-    image.height = info.output_height;
+    image.width = info.image_width;
+    image.height = info.image_height;
+    // The declared size, before the decoder allocates for it: a progressive file's start takes
+    // the coefficients of the whole image.
     if (TooLarge(image.width, image.height, "JPEG", error)) {
       tooLarge = true;
     } else {
+      jpeg_start_decompress(&info);
       image.pixels.resize(static_cast<size_t>(image.width * image.height));
       if (inks) cmyk.resize(static_cast<size_t>(image.width) * 4);
       while (info.output_scanline < info.output_height) {
@@ -214,7 +226,9 @@ bool DecodeJpeg(const ImageSource& source, const uint8_t* start, size_t length, 
     }
   }
   if (created) jpeg_destroy_decompress(&info);
-  if (!decoded && !tooLarge)
+  if (!decoded && !tooLarge && state->errors.msg_code == JERR_NO_BACKING_STORE)
+    SayTooLarge(image.width, image.height, "JPEG", error);
+  else if (!decoded && !tooLarge)
     snprintf(error, sizeof error, "The JPEG image is damaged: %s.", state->message);
   return decoded;
 }

@@ -25,7 +25,10 @@ struct ImageSink {
   bool (*row)(void* context, const uint8_t* dots);
 };
 
-inline constexpr long kMaxImagePixels = 1L << 26;
+// The pixels of the largest image read (5792 x 5792, or 576 dots x 7.3 m), checked on the size
+// that the file declares before anything is decoded. A wider image is fitted to the head, a longer
+// one to the page, rows and columns alike.
+inline constexpr long kMaxImagePixels = 1L << 25;
 
 // 8-bit grey, 255 white, row after row.
 struct GreyImage {
@@ -34,7 +37,8 @@ struct GreyImage {
 };
 
 // Reads the whole image: false with `error` set ("The PNG image is damaged: ...") when the file is
-// no PNG or JPEG, is damaged or holds more than kMaxImagePixels.
+// no PNG or JPEG, is damaged, declares more than kMaxImagePixels ("The JPEG image is too large:
+// 20000 x 20000 pixels.") or needs more memory to decode.
 bool ReadImage(const ImageSource& source, GreyImage& image, char (&error)[256]);
 // The image's head rows, as the placement asks.
 void PlaceImage(const GreyImage& image, const ImagePlacement& placement, const ImageSink& sink);

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,8 +154,10 @@ bool RunningFilter::AwaitSyscall(const std::vector<long>& numbers, const std::st
 
 FilterResult RunningFilter::Finish() {
   int status = 0;
+  rusage usage{};
   const bool exited =
-      WaitUntil([&] { return !Pump(50) && waitpid(pid_, &status, WNOHANG) == pid_; });
+      WaitUntil([&] { return !Pump(50) && wait4(pid_, &status, WNOHANG, &usage) == pid_; });
+  result_.peakKiB = usage.ru_maxrss;
   if (!exited) {
     result_.hung = true;
     kill(pid_, SIGKILL);

@@ -35,6 +35,7 @@ struct FilterResult {
   int exitStatus = -1;   // -1 when the filter did not exit normally
   int termSignal = 0;    // the signal that ended it, if one did
   bool hung = false;     // still running after the guard time; killed
+  long peakKiB = 0;      // the filter's peak resident memory, once it exited
 };
 
 class RunningFilter {

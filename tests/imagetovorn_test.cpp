@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "filter_runner.h"
+#include "lying_images.h"
 #include "printed_raster.h"
 #include "model_checks.h"
 #include "real_time_bands.h"
@@ -209,6 +210,24 @@ TEST(ImageFilter, ThinLinesOnAShrunkPageLandOnTheirRows) {
     int dots = 0;
     for (unsigned char byte : printed.rows[inked[i]]) dots += __builtin_popcount(byte);
     EXPECT_NEAR(dots, 576 * ratio, 1.0) << lines[i];  // the width shrinks as much
+// The size a file declares is checked before anything is decoded: the app takes the same code.
+TEST(ImageFilter, ImagesThatDeclareTooManyPixelsAreRefusedCheaply) {
+  const struct {
+    std::string bytes, message;
+  } cases[] = {
+      {ProgressiveJpegStart(20000, 20000, true),
+       "ERROR: The JPEG image is too large: 20000 x 20000 pixels.\n"},
+      // few enough pixels, but a progressive decoder's coefficients for them take 150 MB
+      {ProgressiveJpegStart(5000, 5000, false),
+       "ERROR: The JPEG image is too large: 5000 x 5000 pixels.\n"},
+      {PngStart(60000, 60000), "ERROR: The PNG image is too large: 60000 x 60000 pixels.\n"},
+  };
+  for (const auto& c : cases) {
+    const FilterResult run = PrintImage(c.bytes, "Cut=CutMedia CashDrawer=CashDrawerBefore");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.messages, c.message);
+    EXPECT_EQ(run.printer, "");
+    EXPECT_LT(run.peakKiB, 150 * 1024);
   }
 }
 

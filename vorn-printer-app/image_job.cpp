@@ -1,10 +1,13 @@
 // PNG and JPEG jobs through the shared image code: PAPPL 1.3's own PNG filter loops for ever on a
 // truncated file, and both of its filters turn a wide logo and scale it to the page.
+#include <algorithm>
 #include <cstdio>
 
+#include "client_stalls.h"
 #include "image_page.h"
 #include "job_settings.h"
 #include "print_job.h"
+#include "printer_models.h"
 #include "units.h"
 
 namespace {
@@ -14,29 +17,47 @@ long ReadJobFile(void* context, uint8_t* data, size_t size) {
   return got > 0 ? static_cast<long>(got) : ferror(static_cast<FILE*>(context)) ? -1 : 0;
 }
 
-struct ImageRows {
+struct ImageCopies {
   pappl_job_t* job;
+  pappl_pr_options_t* options;
+  pappl_device_t* device;
+  const GreyImage* image;
+  ImagePlacement placement;
 };
 
 bool EncodeImageRow(void* context, const uint8_t* dots) {
-  pappl_job_t* job = static_cast<ImageRows*>(context)->job;
+  pappl_job_t* job = static_cast<ImageCopies*>(context)->job;
   if (papplJobIsCanceled(job)) return false;
   return RasterDotsRow(job, dots);
 }
 
+// The decoded image placed again for each copy.
+bool PrintImageCopy(void* context, long) {
+  auto* copies = static_cast<ImageCopies*>(context);
+  ImagePageStart(copies->job, copies->options);
+  PlaceImage(*copies->image, copies->placement, {copies, EncodeImageRow});
+  return RasterPageEnd(copies->job, copies->options, copies->device, 1);
+}
+
 ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   ImagePlacement placement{};
-  placement.headDots = ModelFor(job).headDots;
+  const PrinterModel& model = ModelFor(job);
+  placement.headDots = model.headDots;
   placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
   placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
                         options->print_scaling == PAPPL_SCALING_FILL;
-  placement.maxRows = DotsFromHundredthsMm(options->media.size_length, options->printer_resolution[1]);
+  // The longest roll page at most, whatever length the job's media names.
+  const long longest = DotsForMm(model, kLongestPageMm);
+  const long length =
+      DotsFromHundredthsMm(options->media.size_length, options->printer_resolution[1]);
+  placement.maxRows = length > 0 ? std::min(length, longest) : longest;
   return placement;
 }
 
 }  // namespace
 
 bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
+  if (DocumentCutOff(job)) return false;
   FILE* file = fopen(papplJobGetFilename(job), "rb");
   if (file == nullptr) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file.");
@@ -48,6 +69,8 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
   fclose(file);
   if (!read) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", error);
+    papplJobSetMessage(job, "%s", error);
+    papplJobSetReasons(job, PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR, PAPPL_JREASON_NONE);
     return false;
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
@@ -55,10 +78,8 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
     papplJobDeletePrintOptions(options);
     return false;
   }
-  ImagePageStart(job, options);
-  ImageRows rows{job};
-  PlaceImage(image, PlacementFor(job, options), {&rows, EncodeImageRow});
-  RasterPageEnd(job, options, device, 1);
+  ImageCopies copies{job, options, device, &image, PlacementFor(job, options)};
+  PrintRasterCopies(job, {&copies, PrintImageCopy});
   const bool printed = RasterJobEnd(job, options, device);
   papplJobDeletePrintOptions(options);
   return printed;

@@ -139,6 +139,9 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);
   papplSystemAddMIMEFilter(system, "image/png", kEscPosFormat, PrintImageJob, nullptr);
   papplSystemAddMIMEFilter(system, "image/jpeg", kEscPosFormat, PrintImageJob, nullptr);
+  // Spooled by the app (client_stalls.h), where PAPPL would print them while they arrive.
+  papplSystemAddMIMEFilter(system, "image/pwg-raster", kEscPosFormat, PrintRasterFile, nullptr);
+  papplSystemAddMIMEFilter(system, "image/urf", kEscPosFormat, PrintRasterFile, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   GiveFormatlessJobsAFormat(paths.state.c_str());

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "client_stalls.h"
 #include "device_sink.h"
 #include "job_settings.h"
 #include "job_stream.h"
@@ -31,31 +31,14 @@ std::atomic<int> printing{0};  // jobs between their start and their end
 struct RasterJob {
   RasterEncoder encoder;
   DeviceLink link;
-  PrinterSink device;    // the printer, on `link`
-  PrinterSink content;   // the pages' bytes: the printer, and the recording when copies follow
+  PrinterSink device;  // the printer, on `link`
   ReceiptSettings settings;
-  std::vector<unsigned char> copy;  // the first copy's bytes, sent again for each further copy
-  unsigned pages;                   // started so far
+  unsigned pages;                   // of this copy, started so far
   unsigned rowsGiven;               // of the page, as PAPPL's raster gives them
   bool imageRows;                   // the page's rows come from an image, not PAPPL's raster
   bool failed;                      // a page ended early, or the link was lost
   PageRows rows;                    // the page's rows onto the head, as the filters put them
 };
-
-// PAPPL gives a raster page to the driver once, whatever the copies: the first copy is recorded
-// on its way to the printer.
-PrinterSink RecordingSink(RasterJob* raster) {
-  return {[](void* context, const unsigned char* bytes, size_t length) {
-            auto* job = static_cast<RasterJob*>(context);
-            job->device.write(job->device.context, bytes, length);
-            job->copy.insert(job->copy.end(), bytes, bytes + length);
-          },
-          [](void* context) {
-            auto* job = static_cast<RasterJob*>(context);
-            job->device.flush(job->device.context);
-          },
-          raster};
-}
 
 void Begin(const PrinterSink& sink, const ReceiptSettings& settings) {
   printing++;
@@ -176,6 +159,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   const JobStreamRules rules = RulesFor(job, settings, isText);
   const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
   auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
+  if (DocumentCutOff(job)) return false;
   if (rules.dropDrawer && !KeepsDrawerShut(job, *stream)) return false;
   if (isText && LiesAboutBeingText(job)) return false;
   if (!Started(job, device)) return false;
@@ -204,18 +188,20 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   return true;
 }
 
-struct RecordedCopies {
+struct RasterCopy {
   pappl_job_t* job;
   RasterJob* raster;
+  ReceiptContent content;
 };
 
-// The first copy went to the printer as PAPPL handed it over; each further one is its recording.
-bool PrintRecordedCopy(void* context, long copy) {
-  const auto* copies = static_cast<const RecordedCopies*>(context);
-  if (copies->raster->failed) return false;
-  if (copy > 1)
-    WriteCommand(copies->raster->device, copies->raster->copy.data(), copies->raster->copy.size());
-  return !papplJobIsCanceled(copies->job) && !copies->raster->link.lost;
+// Each copy printed again from its content; its first page follows the cut or gap of a copy.
+bool PrintRasterCopy(void* context, long copy) {
+  auto* each = static_cast<RasterCopy*>(context);
+  RasterJob* raster = each->raster;
+  if (raster->failed || raster->link.lost) return false;
+  raster->pages = 0;
+  return each->content.print(each->content.context, copy) && !papplJobIsCanceled(each->job) &&
+         !raster->failed && !raster->link.lost;
 }
 
 }  // namespace
@@ -228,10 +214,9 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
   StartDeviceLink(raster->link, device);
   raster->device = RecordedSink(job, DeviceSink(raster->link));
   raster->settings = SettingsFor(job, options);
-  raster->content = raster->settings.copies > 1 ? RecordingSink(raster) : raster->device;
   raster->pages = 0;
   raster->failed = false;
-  StartRasterJob(raster->encoder, raster->content, raster->settings.shortBands,
+  StartRasterJob(raster->encoder, raster->device, raster->settings.shortBands,
                  raster->settings.keepBlankPaper);
   papplJobSetData(job, raster);
   Begin(raster->device, raster->settings);
@@ -240,7 +225,7 @@ bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_
 
 bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  if (raster->pages++ > 0) BetweenPages(raster->content, raster->settings);
+  if (raster->pages++ > 0) BetweenPages(raster->device, raster->settings);
   raster->rowsGiven = 0;
   raster->imageRows = false;
   const cups_page_header2_t& page = options->header;
@@ -293,10 +278,14 @@ bool RasterPageEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t
   return !raster->failed;
 }
 
+void PrintRasterCopies(pappl_job_t* job, const ReceiptContent& content) {
+  auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
+  RasterCopy each{job, raster, content};
+  PrintReceiptCopies(raster->device, raster->settings, {&each, PrintRasterCopy});
+}
+
 bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   auto* raster = static_cast<RasterJob*>(papplJobGetData(job));
-  RecordedCopies copies{job, raster};
-  PrintReceiptCopies(raster->device, raster->settings, {&copies, PrintRecordedCopy});
   End(job, raster->device, raster->settings, raster->failed);
   const bool printed = LinkHeld(job, raster->link) && !raster->failed;
   delete raster;

@@ -5,12 +5,14 @@
 #include <pappl/pappl.h>
 
 #include "job_settings.h"
+#include "receipt_copies.h"
 
 inline constexpr char kEscPosFormat[] = "application/vnd.vorn-escpos";
 
-// PAPPL's raster callbacks: the job's beginning (the receipt's settings, the prologue), a page's
-// start (the cut or gap before it, the head), a row, a page's end, and the job's end (the further
-// copies, the drawer and the cut).
+// PAPPL's raster callbacks, which the app's own raster and image jobs call: the job's beginning
+// (the receipt's settings, the prologue), a page's start (the cut or gap before it, the head), a
+// row as the page's header says, a page's end (false when it ended early or the link was lost),
+// and the job's end (the drawer and the cut).
 bool RasterJobStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device);
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                      unsigned page);
@@ -23,6 +25,9 @@ bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*
 bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options);
 // One row of head dots of a raster job's page; false once the printer's connection is lost.
 bool RasterDotsRow(pappl_job_t* job, const unsigned char* dots);
+// The raster or image job's copies, each its content printed again (never a recording), between
+// RasterJobStart and RasterJobEnd.
+void PrintRasterCopies(pappl_job_t* job, const ReceiptContent& content);
 // How many jobs are between their prologue and their end now.
 int JobsPrinting();
 
@@ -33,6 +38,9 @@ bool PrintText(pappl_job_t* job, pappl_device_t* device, void* data);
 // The MIME filter for image/png and image/jpeg: one raster page, or an aborted job that printed
 // nothing when the file is damaged.
 bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void* data);
+// The MIME filter for image/pwg-raster and image/urf, spooled: the pages from the job file, read
+// again for each copy; a page of unsupported or excessive size aborts the job before its rows.
+bool PrintRasterFile(pappl_job_t* job, pappl_device_t* device, void* data);
 // Identify-Printer: a receipt printer displays by printing the message, then cuts.
 void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t actions,
                          const char* message);

@@ -195,7 +195,7 @@ class PrinterApp : public testing::Test {
   }
 
   // PAPPL accepts a job that it may abort later: the job's own final state counts.
-  static std::string FinalState(int id) {
+  static std::string FinalState(int id, std::chrono::seconds guard = kGuard) {
     std::string state;
     WaitUntil(
         [&] {
@@ -207,7 +207,7 @@ class PrinterApp : public testing::Test {
           state = at == std::string::npos ? "" : out.substr(at + 19, out.find('\n', at) - at - 19);
           return state == "completed" || state == "aborted" || state == "canceled";
         },
-        kGuard);
+        guard);
     return state;
   }
 

@@ -231,7 +231,8 @@ TEST_F(PrinterApp, DamagedDocumentsAbortAndTheNextJobPrints) {
     ASSERT_GT(id, 0) << format;
     EXPECT_EQ(FinalState(id), "aborted") << format;
   }
-  EXPECT_NE(ReadFile(dir_ / "app.log").find("The raster document ends early: page 1 has"),
+  // The app spools a raster document before it prints it: one cut short prints nothing.
+  EXPECT_NE(ReadFile(dir_ / "app.log").find("The document did not arrive whole."),
             std::string::npos);
   EXPECT_LT(fs::file_size(dir_ / "app.log"), 4u << 20);
   std::ofstream(dir_ / "next.txt") << "NEXT\n";

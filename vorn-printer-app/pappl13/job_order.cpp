@@ -14,13 +14,15 @@ using JobProcess = void* (*)(pappl_job_t*);
 std::mutex underWayLock;  // taken inside PAPPL's locks (events), so never held while taking one
 std::map<pappl_printer_t*, pappl_job_t*> underWay;
 
-// Active jobs come newest first: the last pending one is the oldest.
+// Active jobs come newest first: the last pending one is the oldest. A raster job is pending for a
+// moment before the app spools it (client_stalls.h): one without its file waits.
 pappl_job_t* OldestPendingJob(pappl_printer_t* printer) {
   pappl_job_t* oldest = nullptr;
   papplPrinterIterateActiveJobs(
       printer,
       [](pappl_job_t* job, void* found) {
-        if (papplJobGetState(job) == IPP_JSTATE_PENDING) *static_cast<pappl_job_t**>(found) = job;
+        if (papplJobGetState(job) == IPP_JSTATE_PENDING && papplJobGetFilename(job) != nullptr)
+          *static_cast<pappl_job_t**>(found) = job;
       },
       &oldest, 1, 0);
   return oldest;

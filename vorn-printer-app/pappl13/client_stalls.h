@@ -1,0 +1,28 @@
+// PAPPL 1.3.1 waits on a client without end: a connection's reads block until the client sends
+// or hangs up, and a PWG or Apple raster document is printed while it arrives (job-process.c,
+// _papplJobProcessRaster, with the printer held as the processing job). A document cut off is
+// printed as far as it came.
+// Seen: a client that sent the start of a streamed Print-Job and kept the connection open held up
+// the next receipt for 148 s, until it hung up (app_bounds_test,
+// ClientThatStopsSendingIsDroppedAndItsJobAbortedWhileTheNextReceiptPrints).
+// Fixed in: not known (only 1.3.1's source was read).
+//
+// Every connection's reads and writes give up after kClientStallSeconds without a byte, and a job
+// whose document was cut off is aborted when its turn comes, having printed nothing. A raster
+// document is spooled as PAPPL spools every other format, and printed from its file
+// (raster_file_job.cpp). The three functions below take the place of libcups's and libpappl's own
+// (libpappl calls them through its PLT, so the executable's definitions win) and call the
+// originals.
+#pragma once
+
+#include <pappl/pappl.h>
+
+inline constexpr int kClientStallSeconds = 15;
+
+extern "C" http_t* httpAcceptConnection(int fd, int blocking);
+extern "C" void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* client);
+extern "C" void _papplJobSubmitFile(pappl_job_t* job, const char* filename);
+
+// True, once, for a job whose client stopped sending its document; the job's message and
+// reasons then say so. The print callbacks ask it first and print nothing when it is.
+bool DocumentCutOff(pappl_job_t* job);

@@ -1,0 +1,148 @@
+// PWG and Apple raster jobs from their spooled file, through the raster callbacks that PAPPL's
+// own streaming called: each page's declared size checked before any of its rows is read, each
+// copy read again from the file, nothing of the document kept in memory.
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "client_stalls.h"
+#include "head_row.h"
+#include "page_rows.h"
+#include "job_settings.h"
+#include "print_job.h"
+#include "printer_models.h"
+
+namespace {
+
+// Four of the widest head's rows: a 600 dpi page of the 80 mm roll fits; a wider row costs more
+// to fit to the head than any receipt needs.
+constexpr unsigned kMaxRasterDots = 4 * kWideHeadDots;
+
+// The pixels that the head rows take (page_rows.h): 1-bit black, or 8-bit grey.
+bool Supported(const cups_page_header2_t& h) {
+  const bool oneBitBlack = h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K;
+  const bool grey = h.cupsBitsPerColor == 8 &&
+                    (h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
+                     h.cupsColorSpace == CUPS_CSPACE_K);
+  return (oneBitBlack || grey) && h.cupsColorOrder == CUPS_ORDER_CHUNKED &&
+         h.cupsBitsPerPixel == h.cupsBitsPerColor && h.cupsWidth > 0 && h.cupsHeight > 0 &&
+         h.cupsBytesPerLine == (uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8;
+}
+
+// Why the page cannot print, before any of its rows is read; "" when it can. Its printed length,
+// fitted to the head as the head rows fit it, is held to the longest page.
+void Refusal(const PrinterModel& model, const cups_page_header2_t& h, unsigned page,
+             char (&why)[256]) {
+  why[0] = '\0';
+  if (!Supported(h)) {
+    snprintf(why, sizeof why,
+             "Unsupported raster page %u: %u bits per pixel, color space %d, %u dots wide.", page,
+             h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace), h.cupsWidth);
+    return;
+  }
+  if (h.cupsWidth > kMaxRasterDots) {
+    snprintf(why, sizeof why, "The raster page %u is too wide: %u dots (at most %u).", page,
+             h.cupsWidth, kMaxRasterDots);
+    return;
+  }
+  const int width = static_cast<int>(h.cupsWidth);
+  const bool fitted =
+      PageIsFitted(model, width, h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
+  const long rows = fitted ? long{h.cupsHeight} * model.headDots / width : long{h.cupsHeight};
+  if (rows > DotsForMm(model, kLongestPageMm))
+    snprintf(why, sizeof why, "The raster page %u is too long: %ld mm (at most %d mm).", page,
+             rows * 254 / (model.dotsPerInch * 10L), kLongestPageMm);
+}
+
+enum class Outcome { Printed, Refused, Failed };
+
+struct RasterFile {
+  pappl_job_t* job;
+  pappl_pr_options_t* options;
+  pappl_device_t* device;
+  Outcome outcome;
+  bool printing;  // past RasterJobStart: false to check the first page alone
+};
+
+// Ends the job's printing: false.
+bool Stop(RasterFile& file, Outcome outcome, const char* why) {
+  file.outcome = outcome;
+  papplLogJob(file.job, PAPPL_LOGLEVEL_ERROR, "%s", why);
+  papplJobSetMessage(file.job, "%s", why);
+  papplJobSetReasons(file.job,
+                     outcome == Outcome::Refused ? PAPPL_JREASON_DOCUMENT_UNPRINTABLE_ERROR
+                                                 : PAPPL_JREASON_DOCUMENT_FORMAT_ERROR,
+                     PAPPL_JREASON_NONE);
+  return false;
+}
+
+// The file's pages from its start, each checked before its rows are read; false to stop.
+bool PrintPages(RasterFile& file, cups_raster_t* raster) {
+  pappl_job_t* job = file.job;
+  const PrinterModel& model = ModelFor(job);
+  cups_page_header2_t& header = file.options->header;
+  uint8_t row[kMaxRasterDots];
+  char why[256];
+  unsigned page = 0;
+  while (!papplJobIsCanceled(job) && cupsRasterReadHeader2(raster, &header)) {
+    Refusal(model, header, ++page, why);
+    if (why[0] != '\0') return Stop(file, Outcome::Refused, why);
+    if (!file.printing) return true;
+    RasterPageStart(job, file.options, file.device, page);
+    for (unsigned y = 0; y < header.cupsHeight && !papplJobIsCanceled(job); y++) {
+      if (cupsRasterReadPixels(raster, row, header.cupsBytesPerLine) != header.cupsBytesPerLine)
+        break;
+      RasterLine(job, file.options, file.device, y, row);
+    }
+    papplJobSetImpressionsCompleted(job, 1);
+    // A page cut short ends the job there, as the raster callbacks say.
+    if (!RasterPageEnd(job, file.options, file.device, page)) {
+      file.outcome = Outcome::Failed;
+      return false;
+    }
+  }
+  if (page == 0 && !papplJobIsCanceled(job))
+    return Stop(file, Outcome::Failed, "The job holds no raster page.");
+  return !papplJobIsCanceled(job);
+}
+
+// One copy, or the first page's check: the job file read from its start.
+bool PrintRasterCopy(void* context, long) {
+  auto* file = static_cast<RasterFile*>(context);
+  const int fd = open(papplJobGetFilename(file->job), O_RDONLY);
+  cups_raster_t* raster = fd >= 0 ? cupsRasterOpen(fd, CUPS_RASTER_READ) : nullptr;
+  bool more = false;
+  if (raster == nullptr) {
+    papplLogJob(file->job, PAPPL_LOGLEVEL_ERROR, "Unable to open the job file \"%s\": %s",
+                papplJobGetFilename(file->job), strerror(errno));
+    file->outcome = Outcome::Failed;
+  } else {
+    more = PrintPages(*file, raster);
+  }
+  cupsRasterClose(raster);
+  if (fd >= 0) close(fd);
+  return more;
+}
+
+}  // namespace
+
+// A first page that cannot print leaves the printer untouched; a later one ends the receipt there.
+bool PrintRasterFile(pappl_job_t* job, pappl_device_t* device, void*) {
+  if (DocumentCutOff(job)) return false;
+  pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
+  RasterFile file{job, options, device, Outcome::Printed, false};
+  if (PrintRasterCopy(&file, 1) && RasterJobStart(job, options, device)) {
+    file.printing = true;
+    PrintRasterCopies(job, {&file, PrintRasterCopy});
+    RasterJobEnd(job, options, device);
+  } else if (file.outcome == Outcome::Printed) {
+    file.outcome = Outcome::Failed;  // cancelled while the paper was out
+  }
+  papplJobDeletePrintOptions(options);
+  return file.outcome == Outcome::Printed || papplJobIsCanceled(job);
+}

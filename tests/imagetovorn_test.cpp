@@ -210,6 +210,9 @@ TEST(ImageFilter, ThinLinesOnAShrunkPageLandOnTheirRows) {
     int dots = 0;
     for (unsigned char byte : printed.rows[inked[i]]) dots += __builtin_popcount(byte);
     EXPECT_NEAR(dots, 576 * ratio, 1.0) << lines[i];  // the width shrinks as much
+  }
+}
+
 // The size a file declares is checked before anything is decoded: the app takes the same code.
 TEST(ImageFilter, ImagesThatDeclareTooManyPixelsAreRefusedCheaply) {
   const struct {

@@ -12,20 +12,12 @@ namespace {
 
 constexpr long kMostKiB = 150 * 1024;
 
-long PeakKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return atol(line.c_str() + 6);
-  return -1;
-}
-
 // ASan's shadow and quarantine are not the app's: the plain build shows the app's own peak.
 void ExpectPeakUnderBound(pid_t app) {
 #if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(PeakKiB(app), kMostKiB);
+  EXPECT_LT(MemoryKiB(app, "VmHWM"), kMostKiB);
 #else
-  EXPECT_GT(PeakKiB(app), 0);
+  EXPECT_GT(MemoryKiB(app, "VmHWM"), 0);
 #endif
 }
 
@@ -196,6 +188,9 @@ TEST_F(AppBounds, DocumentsThatDeclareMoreThanAReceiptAreRefusedBeforeTheyAreDec
        "The raster page 1 is too wide: 1000000 dots (at most 2304)."},
       {WritePwg(dir_ / "long.pwg", "om_80mm-roll_80x3000mm", "sgray_8", 203, 100000),
        "image/pwg-raster", "The raster page 1 is too long: 12512 mm (at most 3000 mm)."},
+      {WritePwg(dir_ / "colour.pwg", "om_80mm-roll_80x297mm", "srgb_8", 203, 10),
+       "image/pwg-raster",
+       "Unsupported raster page 1: 24 bits per pixel, color space 19, 639 dots wide."},
   };
   const int from = NextConnection();
   for (const auto& c : cases) {

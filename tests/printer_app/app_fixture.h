@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
@@ -121,6 +122,15 @@ inline std::string ReadableTestFile(const std::string& name) {
   fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::others_read);
   return copy;
+}
+
+// A process's memory as /proc tells it: "VmRSS" now, "VmHWM" at its peak; -1 when unknown.
+inline long MemoryKiB(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(field + ":", 0) == 0) return atol(line.c_str() + field.size() + 1);
+  return -1;
 }
 
 class PrinterApp : public testing::Test {

@@ -267,14 +267,6 @@ TEST_F(PrinterApp, PrinterDefaultsApplyToJobsThatNameNoChoice) {
   ASSERT_EQ(setDefaults("job", "none"), 0);
 }
 
-long ResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return atol(line.c_str() + 6);
-  return -1;
-}
-
 // Every job the printer received on connections since `from`, in order.
 std::vector<std::string> PrintedSince(const fs::path& folder, int from) {
   std::vector<std::string> texts;
@@ -317,7 +309,7 @@ TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
   };
   ASSERT_EQ(round(0, 2), 0);
   ASSERT_TRUE(printed(20)) << PrintedSince(dir_ / "printer", first).size();
-  [[maybe_unused]] const long afterFirstRound = ResidentKiB(app_);  // read in the plain build
+  [[maybe_unused]] const long afterFirstRound = MemoryKiB(app_, "VmRSS");  // read in the plain build
   ASSERT_EQ(round(2, 20), 0);
   ASSERT_TRUE(printed(200)) << PrintedSince(dir_ / "printer", first).size();
   const std::vector<std::string> texts = PrintedSince(dir_ / "printer", first);
@@ -334,7 +326,7 @@ TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
   }
 #if !defined(__SANITIZE_ADDRESS__)
   // The sanitizer's quarantine holds freed memory on purpose; the plain build shows the app's own.
-  EXPECT_LE(ResidentKiB(app_), afterFirstRound * 11 / 10) << afterFirstRound;
+  EXPECT_LE(MemoryKiB(app_, "VmRSS"), afterFirstRound * 11 / 10) << afterFirstRound;
 #endif
   for (int n = first; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
     seen_.insert(n);

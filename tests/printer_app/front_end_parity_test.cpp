@@ -94,6 +94,7 @@ TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
   const Raster onePage = {.pages = {Page(300, 3)}};
   const Raster twoPages = {.pages = {Page(60, 5), Page(80, 7)}};
   const Raster rollWideGrey = {.width = kRollDots, .pages = {RollPage(200, 3, 8)}};
+  const Raster rollWideDots = {.width = kRollDots, .bits = 1, .pages = {RollPage(200, 5, 1)}};
   const struct {
     const char* name;
     const char* filter;
@@ -114,6 +115,7 @@ TEST_F(PrinterApp, BothFrontEndsSendTheSameBytes) {
        "1", "", twoPages,
        {.cut = "page", .drawer = "before", .bands = "short", .blank = "keep"}},
       {"8-bit raster as wide as the roll", "rastertovorn", "", "1", "", rollWideGrey, {}},
+      {"1-bit raster as wide as the roll", "rastertovorn", "", "1", "", rollWideDots, {}},
   };
   for (const auto& c : cases) {
     const bool raster = !c.raster.pages.empty();

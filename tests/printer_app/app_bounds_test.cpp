@@ -7,6 +7,7 @@
 
 #include "app_fixture.h"
 #include "lying_images.h"
+#include "receipt_documents.h"
 
 namespace {
 
@@ -113,22 +114,26 @@ ssize_t AppendTo(void* context, ipp_uchar_t* data, size_t length) {
   return static_cast<ssize_t>(length);
 }
 
-// A Print-Job request for `document`, of which the client sends the first half and then waits.
-std::string HalfAPrintJob(const std::string& uri, const std::string& name,
-                          const std::string& format, const std::string& document) {
+// A Print-Job request for `document`, of which the client sends `part` (the first half: a client
+// that then waits), held until released when `held`.
+std::string PrintJobRequest(const std::string& uri, const std::string& name,
+                            const std::string& format, const std::string& document, size_t part,
+                            bool held = false) {
   ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, "root");
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, name.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
                format.c_str());
+  if (held)
+    ippAddString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr, "indefinite");
   std::string body;
   ippWriteIO(&body, AppendTo, 1, nullptr, request);
   ippDelete(request);
   const std::string http = "POST /ipp/print/receipt HTTP/1.1\r\nHost: localhost\r\n"
                            "Content-Type: application/ipp\r\nContent-Length: " +
                            std::to_string(body.size() + document.size()) + "\r\n\r\n";
-  return http + body + document.substr(0, document.size() / 2);
+  return http + body + document.substr(0, part);
 }
 
 // A streamed PWG raster Print-Job held up PAPPL 1.3's printer for as long as its client waited.
@@ -148,7 +153,8 @@ TEST_F(AppBounds, ClientThatStopsSendingIsDroppedAndItsJobAbortedWhileTheNextRec
   for (const auto& c : cases) {
     const int from = NextConnection();
     const int client = Connect(port_);
-    const std::string sent = HalfAPrintJob(Uri("/ipp/print/receipt"), c.name, c.format, c.document);
+    const std::string sent = PrintJobRequest(Uri("/ipp/print/receipt"), c.name, c.format,
+                                             c.document, c.document.size() / 2);
     ASSERT_EQ(send(client, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
     const int stalled = JobNamed(c.name);
     ASSERT_GT(stalled, 0) << c.name;
@@ -167,6 +173,31 @@ TEST_F(AppBounds, ClientThatStopsSendingIsDroppedAndItsJobAbortedWhileTheNextRec
     close(client);
     EXPECT_EQ(JobConnectionsSince(from), 1) << c.name;  // the next receipt's alone
   }
+}
+
+// PAPPL 1.3 printed a raster job as it came, whatever its hold; spooled, it waits like any job.
+TEST_F(AppBounds, RasterJobHeldUntilReleasedPrintsThen) {
+  const std::string pwg = ReadFile(WritePwgRaster(dir_ / "held.pwg"));
+  const int client = Connect(port_);
+  const std::string sent =
+      PrintJobRequest(Uri("/ipp/print/receipt"), "held-raster", "image/pwg-raster", pwg,
+                      pwg.size(), true);
+  ASSERT_EQ(send(client, sent.data(), sent.size(), 0), static_cast<ssize_t>(sent.size()));
+  const int id = JobNamed("held-raster");
+  ASSERT_GT(id, 0);
+  // The app answers once the document is in.
+  char answer[4096];
+  EXPECT_TRUE(
+      WaitUntil([&] { return recv(client, answer, sizeof answer, MSG_DONTWAIT) > 0; }, kGuard));
+  EXPECT_EQ(Attribute(JobAttributes(id), "job-state"), "pending-held");
+  close(client);
+  ASSERT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-operation.test",
+                "-d operation=Release-Job -d job=" + std::to_string(id) + " -d owner=root")
+                .status,
+            0);
+  EXPECT_EQ(FinalState(id), "completed");
+  const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+  EXPECT_EQ(InkExtentOf(printed).rows(), 20);  // the page's bar
 }
 
 TEST_F(AppBounds, DocumentsThatDeclareMoreThanAReceiptAreRefusedBeforeTheyAreDecoded) {

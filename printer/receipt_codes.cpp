@@ -48,7 +48,7 @@ bool ZintInput(BarcodeSystem system, const uint8_t* data, size_t length, unsigne
       if (system == BarcodeSystem::Codabar && c >= 'a' && c <= 'd')
         c = static_cast<uint8_t>(c - 32);
       input[out++] = c;
-      show(static_cast<char>(c));
+      show(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : ' ');
     }
     if (system == BarcodeSystem::Code39) show('*');
   }

@@ -108,8 +108,10 @@ void DrawCharacter(ReceiptRender& r, unsigned char byte) {
   if (r.lineUsed && r.lineX + cellWidth > AreaWidth(r)) PrintLine(r, r.lineSpacing);
   if (cellWidth > AreaWidth(r)) return;
   StartLineItem(r, cellHeight);
-  const size_t glyph =
-      byte < 0x80 ? (byte == 0x7F ? 0 : byte - 0x20) : CodePageGlyph(r.codePage, byte);
+  // Below 0x20 only a barcode's readable text has characters: they show as spaces.
+  const size_t glyph = byte >= 0x80               ? CodePageGlyph(r.codePage, byte)
+                       : byte < 0x20 || byte == 0x7F ? 0
+                                                     : byte - 0x20;
   const uint8_t* bits = font.glyphs + glyph * font.height * font.rowBytes;
   for (int y = 0; y < cellHeight; y++) {
     uint8_t* row = r.line[cellHeight - 1 - y];

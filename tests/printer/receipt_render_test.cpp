@@ -347,6 +347,26 @@ TEST(ReceiptRender, BarcodeHeightWidthAndReadableText) {
   EXPECT_EQ(Ocr(*below).substr(Ocr(*below).find('4')), "4006381333931");
 }
 
+// CODE93 encodes control characters too: its readable text shows them as spaces (found by the
+// fuzz target, where they were taken for glyphs before the font's first).
+TEST(ReceiptRender, ABarcodesControlCharactersReadAsSpaces) {
+  const auto control = Render(kReset + "\x1dH\x02\x1dkH\x05" "AB\x01" "CD");
+  EXPECT_EQ(control->drawn, (std::vector<std::string>{"ESC @", "GS H", "GS k CODE93"}));
+  ASSERT_EQ(control->picture.rows, 162 + 24);
+  // The text's rows, from their first dot on, as those of the line "AB CD".
+  const auto text = Render(kReset + kNoSpacing + "AB CD\n");
+  const auto fromInk = [](const std::vector<std::string>& rows) {
+    size_t left = std::string::npos;
+    for (const std::string& row : rows) left = std::min(left, row.find('#'));
+    std::vector<std::string> shifted;
+    for (const std::string& row : rows) shifted.push_back(row.substr(left, 60));
+    return shifted;
+  };
+  std::vector<std::string> readable = Dots(control->picture, 162 + 24, 576);
+  readable.erase(readable.begin(), readable.begin() + 162);
+  EXPECT_EQ(fromInk(readable), fromInk(Dots(text->picture, 24, 576)));
+}
+
 std::string Qr(const std::string& data, int module, char level) {
   const std::string store = "1P0" + data;
   std::string qr =

@@ -27,6 +27,7 @@
 #include "receipt_pictures.h"
 #include "printer_home.h"
 #include "requeue_on_load.h"
+#include "whole_state.h"
 
 namespace {
 
@@ -146,12 +147,8 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   GiveFormatlessJobsAFormat(paths.state.c_str());
   LoadState(system, paths.state.c_str());
-  papplSystemSetSaveCallback(
-      system,
-      [](pappl_system_t* saved, void* path) {
-        return papplSystemSaveState(saved, static_cast<const char*>(path));
-      },
-      paths.state.data());
+  SetStatePath(paths.state.c_str());
+  papplSystemSetSaveCallback(system, SaveStateWhole, nullptr);
   return system;
 }
 

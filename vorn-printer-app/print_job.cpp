@@ -23,6 +23,7 @@
 #include "raster_encoder.h"
 #include "receipt_copies.h"
 #include "receipt_pictures.h"
+#include "whole_state.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ void End(pappl_job_t* job, const PrinterSink& sink, const ReceiptSettings& setti
 bool Started(pappl_job_t* job, pappl_device_t* device) {
   const JobStart start = AwaitPaperForJob(job, device);
   if (start == JobStart::LinkLost) ReportLinkLost(job, 0, 0);
+  if (start == JobStart::Print) SaveStateNow(papplPrinterGetSystem(papplJobGetPrinter(job)));
   return start == JobStart::Print;
 }
 

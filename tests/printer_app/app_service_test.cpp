@@ -152,6 +152,132 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   fs::remove_all(root);
 }
 
+// Kills at many moments of a burst of submissions, each right after a save began: the state file
+// is always whole, and the printer and every queued job are back after the start. The printer is
+// one that nothing answers at, so that every job stays queued.
+TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
+  const fs::path root = MakeTempDir("vorn-app-burst");
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                       std::to_string(FreePort()))
+                .status,
+            0);
+  std::ofstream(root / "sale.txt") << "SALE\n";
+  const fs::path state = root / "lib/vorn-printer-app.state";
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(state).find("</Printer>\n") != std::string::npos; }));
+  const auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) n++;
+    return n;
+  };
+  size_t queued = 0;
+  for (int round = 0; round < 6; round++) {
+    const size_t saves = count(ReadFile(root / "app.log"), "Saving system state");
+    const pid_t burst = Spawn(
+        {"/bin/sh", "-c",
+         "for i in 1 2 3 4 5 6 7 8 9 10; do ipptool -t -f " + Quote(root / "sale.txt") +
+             " -d filetype=text/plain " +
+             Quote("ipp://localhost:" + std::to_string(port) + "/ipp/print/till") +
+             " print-job.test; done"},
+        root / "burst.out");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return count(ReadFile(root / "app.log"), "Saving system state") >=
+                 saves + 1 + round % 4;
+        },
+        kGuard))
+        << round;
+    kill(app, SIGKILL);
+    kill(burst, SIGKILL);
+    waitpid(app, nullptr, 0);
+    waitpid(burst, nullptr, 0);
+    const std::string saved = ReadFile(state);
+    ASSERT_GE(saved.size(), 11u) << round;
+    EXPECT_EQ(saved.substr(saved.size() - 11), "</Printer>\n") << round;
+    const size_t jobs = count(saved, "\nJob ");
+    EXPECT_GE(jobs, queued) << round;  // none lost
+    queued = jobs;
+    app = StartOwnApp(root, port);
+    const std::string printer =
+        OwnIpp(port, "/ipp/print/till", "get-printer-attributes.test").output;
+    EXPECT_NE(printer.find("queued-job-count (integer) = " + std::to_string(jobs) + "\n"),
+              std::string::npos)
+        << round << ": " << jobs << " saved, "
+        << printer.substr(printer.find("queued-job-count"), 40);
+  }
+  EXPECT_GT(queued, 0u);
+  Stop(app);
+  std::error_code gone;
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove_all(root);
+}
+
+// A SIGKILL in the middle of a job on a printer that takes its bytes slowly: after the next start
+// the job prints again, whole, once, and the log says so.
+TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
+  const fs::path root = MakeTempDir("vorn-app-crash");
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                       printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  std::string text;
+  for (int line = 0; text.size() < (8u << 20); line++)
+    text += "CRASH LINE " + std::to_string(line) + "\n";
+  std::ofstream(root / "long.txt") << text;
+  std::ofstream(dir_ / "printer/slow");
+  const Command sent = OwnIpp(port, "/ipp/print/till", "print-job.test",
+                              "-f " + Quote(root / "long.txt") + " -d filetype=text/plain");
+  const int id = JobId(sent.output);
+  ASSERT_GT(id, 0) << sent.output;
+  const auto connection = [](int n) {
+    return dir_ / ("printer/connection-" + std::to_string(n) + ".bin");
+  };
+  int cut = 0;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int n = 1; fs::exists(connection(n)); n++)
+          if (!seen_.count(n) && fs::file_size(connection(n)) > (64u << 10)) cut = n;
+        return cut > 0;
+      },
+      kGuard));
+  // The state file knows the job is printing.
+  ASSERT_TRUE(WaitUntil([&] {
+    return ReadFile(root / "lib/vorn-printer-app.state").find("state=\"5\"") != std::string::npos;
+  }));
+  kill(app, SIGKILL);
+  waitpid(app, nullptr, 0);
+  fs::remove(dir_ / "printer/slow");
+  ASSERT_TRUE(WaitUntil([&] {
+    return fs::exists(dir_ / ("printer/connection-" + std::to_string(cut) + ".done"));
+  }));
+  EXPECT_LT(fs::file_size(connection(cut)), text.size());  // cut off
+  for (int n = 1; fs::exists(connection(n)); n++) seen_.insert(n);
+  app = StartOwnApp(root, port);
+  const std::string again = NextJobBytes();
+  EXPECT_TRUE(again == kPrologue + text + kCut) << "not whole: " << again.size() << " bytes";
+  EXPECT_TRUE(WaitUntil([&] {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
+                  "-d job=" + std::to_string(id))
+               .output.find("job-state (enum) = completed") != std::string::npos;
+  }));
+  EXPECT_NE(ReadFile(root / "app.log")
+                .find("The job was printing when the app stopped: it prints again from its start."),
+            std::string::npos);
+  Stop(app);
+  for (int n = 1; fs::exists(connection(n)); n++)
+    if (!seen_.count(n) && ReadFile(connection(n)).find("CRASH LINE") != std::string::npos)
+      ADD_FAILURE() << "printed twice";
+  std::error_code gone;
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove_all(root);
+}
+
 // The app opened to the LAN (server-name=*, TLS), tried from the machine's network address. It runs
 // in a mount namespace whose /etc/cups (PAPPL's certificate) and accounts are the test's: the
 // account `vorntest`, in lpadmin, with the password "shop-secret".

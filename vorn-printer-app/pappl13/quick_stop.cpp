@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "print_job.h"
+#include "whole_state.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool CheckStop(pappl_system_t* system, void* data) {
     papplLog(system, PAPPL_LOGLEVEL_INFO, "Stopping: queued jobs are kept for the next start.");
   }
   if (JobsPrinting() > 0 && time(nullptr) - stop->since < kStopWaitSeconds) return true;
-  papplSystemSaveState(system, stop->state.c_str());
+  SaveStateWhole(system, nullptr);
   unlink(stop->socket.c_str());
   _exit(0);
 }

@@ -1,55 +1,123 @@
-// The state file read once before PAPPL reads it: processing jobs become pending.
+// The state file read once before PAPPL reads it: processing jobs become pending, and each one is
+// named in the log.
 #include "requeue_on_load.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <string>
+#include <vector>
+
+#include "whole_state.h"
+
+extern "C" {
+// PAPPL 1.3's start of a printer's next job, exported by libpappl, not declared.
+void _papplPrinterCheckJobs(pappl_printer_t* printer);
+}
 
 namespace {
 
-// A "Job" line's state=5 (processing) becomes state=3 (pending); quoted values are left alone.
-bool RequeueJobLine(std::string& line) {
-  if (line.rfind("Job ", 0) != 0) return false;
+// The value of `name` on a "Job" line, as PAPPL writes it (name="VALUE") or unquoted; `at` is
+// where the value starts.
+bool FindValue(const std::string& line, const char* name, std::string& value, size_t& at) {
+  const std::string key = std::string(" ") + name + "=";
   char quote = 0;
-  for (size_t at = 4; at < line.size(); at++) {
-    const char c = line[at];
+  for (size_t i = 3; i < line.size(); i++) {
+    const char c = line[i];
     if (quote) {
       if (c == '\\')
-        at++;
+        i++;
       else if (c == quote)
         quote = 0;
-    } else if (c == '\'' || c == '"') {
-      quote = c;
-    } else if (line[at - 1] == ' ' && line.compare(at, 7, "state=5") == 0 &&
-               (at + 7 == line.size() || line[at + 7] == ' ')) {
-      line[at + 6] = '3';
-      return true;
+      continue;
     }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      continue;
+    }
+    if (line.compare(i, key.size(), key) != 0) continue;
+    at = i + key.size();
+    const bool quoted = at < line.size() && line[at] == '"';
+    if (quoted) at++;
+    const size_t end = line.find_first_of(quoted ? "\"" : " \n", at);
+    value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return true;
   }
+  return false;
+}
+
+// A "Job" line's state 5 (processing) becomes 3 (pending); the job's id, 0 for another line.
+int RequeueJobLine(std::string& line) {
+  if (line.rfind("Job ", 0) != 0) return 0;
+  std::string state, id;
+  size_t at = 0, idAt = 0;
+  if (!FindValue(line, "state", state, at) || state != "5") return 0;
+  line[at] = '3';
+  return FindValue(line, "id", id, idAt) ? atoi(id.c_str()) : 0;
+}
+
+struct Text {
+  std::string bytes;
+};
+
+bool WriteText(const char* part, void* data) {
+  const std::string& text = static_cast<Text*>(data)->bytes;
+  FILE* out = fopen(part, "w");
+  if (out == nullptr) return false;
+  const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
+  return fclose(out) == 0 && written;
+}
+
+// The main loop's first turn: each printer's queued jobs start.
+bool StartLoadedJobs(pappl_system_t* system, void*) {
+  papplSystemIteratePrinters(
+      system,
+      [](pappl_printer_t* printer, void*) {
+        if (papplPrinterGetNumberOfActiveJobs(printer) > 0) _papplPrinterCheckJobs(printer);
+      },
+      nullptr);
   return false;
 }
 
 }  // namespace
 
 void LoadState(pappl_system_t* system, const char* path) {
-  FILE* in = fopen(path, "r");
-  if (in != nullptr) {
-    std::string text, line;
-    bool changed = false;
+  std::vector<int> requeued;
+  if (FILE* in = fopen(path, "r")) {
+    Text text;
+    std::string line;
     char buffer[4096];
     while (fgets(buffer, sizeof buffer, in) != nullptr) {
       line += buffer;
       if (line.back() != '\n' && !feof(in)) continue;
-      changed |= RequeueJobLine(line);
-      text += line;
+      if (const int id = RequeueJobLine(line)) requeued.push_back(id);
+      text.bytes += line;
       line.clear();
     }
     fclose(in);
-    const std::string part = std::string(path) + ".part";
-    FILE* out = changed ? fopen(part.c_str(), "w") : nullptr;
-    if (out != nullptr) {
-      const bool written = fwrite(text.data(), 1, text.size(), out) == text.size();
-      if (fclose(out) == 0 && written) rename(part.c_str(), path);
-    }
+    if (!requeued.empty()) ReplaceWhole(path, WriteText, &text);
   }
   papplSystemLoadState(system, path);
+  papplSystemAddTimerCallback(system, time(nullptr), 0, StartLoadedJobs, nullptr);
+  for (const int id : requeued) {
+    struct Found {
+      int id;
+      pappl_job_t* job = nullptr;
+    } found{id};
+    papplSystemIteratePrinters(
+        system,
+        [](pappl_printer_t* printer, void* data) {
+          auto* found = static_cast<Found*>(data);
+          if (pappl_job_t* job = papplPrinterFindJob(printer, found->id)) found->job = job;
+        },
+        &found);
+    if (found.job != nullptr && papplJobGetState(found.job) == IPP_JSTATE_PENDING)
+      papplLogJob(found.job, PAPPL_LOGLEVEL_INFO,
+                  "The job was printing when the app stopped: it prints again from its start.");
+    else
+      papplLog(system, PAPPL_LOGLEVEL_WARN,
+               "Job %d was printing when the app stopped and cannot print again: its document was "
+               "not kept (a raster document prints as it arrives).",
+               id);
+  }
 }

@@ -113,7 +113,7 @@ TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
   EXPECT_NE(job.find("errors-detected"), std::string::npos) << job;
   EXPECT_NE(ReadFile(dir_ / "app.log").find("The printer's connection was lost after"),
             std::string::npos);
-  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") != std::string::npos; }, kGuard))
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
       << Reasons();
   fs::remove(dir_ / "printer/unplug");
   fs::remove(dir_ / "printer/slow");
@@ -122,6 +122,31 @@ TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
   const int next = PrintJob(dir_ / "after.txt", "text/plain");
   EXPECT_EQ(FinalState(next), "completed");
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER\n" + kCut));
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") == std::string::npos; }, kGuard))
+      << Reasons();
+}
+
+// A printer that cannot be reached shows offline-report, not paused, with a job waiting for it
+// and without one; the job prints once the printer is back.
+TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
+  std::ofstream(dir_ / "printer/unplug");
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
+      << Reasons();
+  std::ofstream(dir_ / "waiting.txt") << "WAITING\n";
+  const int id = PrintJob(dir_ / "waiting.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  EXPECT_TRUE(WaitUntil(
+      [] {
+        const std::string state = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
+        return state.find("printer-state (enum) = stopped") != std::string::npos;
+      },
+      kGuard));
+  const std::string reasons = Reasons();
+  EXPECT_NE(reasons.find("offline-report"), std::string::npos) << reasons;
+  EXPECT_EQ(reasons.find("paused"), std::string::npos) << reasons;
+  fs::remove(dir_ / "printer/unplug");
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "WAITING\n" + kCut));
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") == std::string::npos; }, kGuard))
       << Reasons();
 }

@@ -20,6 +20,7 @@ namespace {
 // Many network receipt printers serve one connection at a time: an idle printer is asked seldom.
 std::atomic<int> askEverySeconds{30};
 constexpr auto kSilentBackOff = std::chrono::seconds(60);  // after a printer that did not answer
+constexpr double kIdleAnswerSeconds = 2.0;  // the idle question delays nothing: it may wait longer
 constexpr pappl_preason_t kPaperReasons = static_cast<pappl_preason_t>(
     PAPPL_PREASON_MEDIA_LOW | PAPPL_PREASON_MEDIA_EMPTY | PAPPL_PREASON_MEDIA_NEEDED);
 
@@ -53,12 +54,26 @@ Asked AskPaper(pappl_printer_t* printer, PaperState& paper) {
   pappl_device_t* device = papplDeviceOpen(uri, "paper", nullptr, nullptr);
   if (device == nullptr) return Asked::Unreachable;
   unsigned char answer = 0;
-  const Reply reply = AskPaperSensor(device, uri, kAskAgainSeconds, answer);
+  const Reply reply = AskPaperSensor(device, uri, kIdleAnswerSeconds, answer);
   papplDeviceClose(device);
   if (reply == Reply::Gone) return Asked::Unreachable;
   if (reply == Reply::Silent) return Asked::Silent;
   paper = PaperFromStatus(answer);
   return Asked::Answered;
+}
+
+// PAPPL 1.3 stops a printer whose device does not open for a job, and retries every 5 s: a
+// stopped printer with a job under way is such a printer.
+bool DeviceFailsToOpen(pappl_printer_t* printer) {
+  if (papplPrinterGetState(printer) != IPP_PSTATE_STOPPED) return false;
+  bool processing = false;
+  papplPrinterIterateActiveJobs(
+      printer,
+      [](pappl_job_t* job, void* found) {
+        if (papplJobGetState(job) == IPP_JSTATE_PROCESSING) *static_cast<bool*>(found) = true;
+      },
+      &processing, 1, 0);
+  return processing;
 }
 
 void Watch(pappl_printer_t* printer, PaperWatch* watch) {
@@ -68,19 +83,28 @@ void Watch(pappl_printer_t* printer, PaperWatch* watch) {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::unique_lock<std::mutex> hold(watch->lock);
+  auto nextQuestion = std::chrono::steady_clock::now();
   while (!watch->stop) {
     hold.unlock();
-    PaperState paper = PaperState::Unknown;
-    const Asked asked = AskPaper(printer, paper);
-    if (asked == Asked::Answered) watch->paper = paper;  // silence changes nothing
-    if (asked != Asked::Busy) watch->offline = asked == Asked::Unreachable;
-    if (asked == Asked::Silent)
-      papplLogPrinter(printer, PAPPL_LOGLEVEL_DEBUG,
-                      "No answer from the paper sensor: asking again in %d s.",
-                      static_cast<int>(kSilentBackOff.count()));
+    if (std::chrono::steady_clock::now() >= nextQuestion) {
+      PaperState paper = PaperState::Unknown;
+      const Asked asked = AskPaper(printer, paper);
+      if (asked == Asked::Answered) watch->paper = paper;  // silence changes nothing
+      if (asked != Asked::Busy) watch->offline = asked == Asked::Unreachable;
+      if (asked == Asked::Silent)
+        papplLogPrinter(printer, PAPPL_LOGLEVEL_DEBUG,
+                        "No answer from the paper sensor: asking again in %d s.",
+                        static_cast<int>(kSilentBackOff.count()));
+      nextQuestion = std::chrono::steady_clock::now() +
+                     (asked == Asked::Silent ? kSilentBackOff
+                                             : std::chrono::seconds(askEverySeconds.load()));
+    }
+    // PAPPL asks for no status while a job is under way, one that cannot reach its printer too.
+    if (DeviceFailsToOpen(printer))
+      papplPrinterSetReasons(printer, PAPPL_PREASON_OFFLINE, PAPPL_PREASON_NONE);
     hold.lock();
-    watch->wake.wait_for(
-        hold, asked == Asked::Silent ? kSilentBackOff : std::chrono::seconds(askEverySeconds.load()),
+    watch->wake.wait_until(
+        hold, std::min(nextQuestion, std::chrono::steady_clock::now() + std::chrono::seconds(1)),
         [&] { return watch->stop; });
   }
 }
@@ -120,20 +144,6 @@ void SetPaperReasons(pappl_printer_t* printer, PaperState paper, bool jobWaits) 
                          static_cast<pappl_preason_t>(kPaperReasons & ~reasons));
 }
 
-// PAPPL 1.3 stops a printer whose device does not open for a job, and retries every 5 s: a
-// stopped printer with a job under way is such a printer.
-bool DeviceFailsToOpen(pappl_printer_t* printer) {
-  if (papplPrinterGetState(printer) != IPP_PSTATE_STOPPED) return false;
-  bool processing = false;
-  papplPrinterIterateActiveJobs(
-      printer,
-      [](pappl_job_t* job, void* found) {
-        if (papplJobGetState(job) == IPP_JSTATE_PROCESSING) *static_cast<bool*>(found) = true;
-      },
-      &processing, 1, 0);
-  return processing;
-}
-
 // The question on the job's connection: Answered, Silent, or the connection gone.
 Reply AskForJob(pappl_job_t* job, pappl_device_t* device, double seconds, PaperState& paper) {
   unsigned char answer = 0;
@@ -146,6 +156,8 @@ Reply AskForJob(pappl_job_t* job, pappl_device_t* device, double seconds, PaperS
 }  // namespace
 
 void SetPaperPollSeconds(int seconds) { askEverySeconds = std::max(seconds, 1); }
+
+void WatchPrinter(pappl_printer_t* printer) { WatchFor(printer); }
 
 // Called from any client's thread.
 bool UpdatePaperStatus(pappl_printer_t* printer) {

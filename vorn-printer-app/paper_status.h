@@ -7,6 +7,8 @@
 
 // The status callback: applies the latest answer and starts the queries for this printer.
 bool UpdatePaperStatus(pappl_printer_t* printer);
+// Starts the printer's queries when none run yet: at a job's start, before PAPPL opens the device.
+void WatchPrinter(pappl_printer_t* printer);
 // The driver's delete callback: ends the queries before the printer is deleted.
 void StopPaperStatus(pappl_printer_t* printer, pappl_pr_driver_data_t* data);
 

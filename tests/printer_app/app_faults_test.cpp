@@ -126,28 +126,29 @@ TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
       << Reasons();
 }
 
-// A printer that cannot be reached shows offline-report, not paused, with a job waiting for it
-// and without one; the job prints once the printer is back.
+// A printer that cannot be reached shows offline-report, not paused: with a job waiting for it,
+// which prints once the printer is back, and idle.
 TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
   std::ofstream(dir_ / "printer/unplug");
-  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
-      << Reasons();
   std::ofstream(dir_ / "waiting.txt") << "WAITING\n";
   const int id = PrintJob(dir_ / "waiting.txt", "text/plain");
   ASSERT_GT(id, 0);
   EXPECT_TRUE(WaitUntil(
       [] {
-        const std::string state = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
-        return state.find("printer-state (enum) = stopped") != std::string::npos;
+        return Ipp("/ipp/print/receipt", "get-printer-attributes.test")
+                       .output.find("printer-state (enum) = stopped") != std::string::npos &&
+               Reasons().find("offline-report") != std::string::npos;
       },
-      kGuard));
-  const std::string reasons = Reasons();
-  EXPECT_NE(reasons.find("offline-report"), std::string::npos) << reasons;
-  EXPECT_EQ(reasons.find("paused"), std::string::npos) << reasons;
+      kGuard))
+      << Reasons();
+  EXPECT_EQ(Reasons().find("paused"), std::string::npos) << Reasons();
   fs::remove(dir_ / "printer/unplug");
   EXPECT_EQ(FinalState(id), "completed");
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "WAITING\n" + kCut));
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") == std::string::npos; }, kGuard))
+      << Reasons();
+  std::ofstream(dir_ / "printer/unplug");
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
       << Reasons();
 }
 

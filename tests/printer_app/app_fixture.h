@@ -140,6 +140,7 @@ class PrinterApp : public testing::Test {
   // The app with the fixture's server options and `extra` ones, and its printer "receipt".
   static void StartApp(const std::vector<std::string>& extra) {
     dir_ = MakeTempDir("vorn-app");
+    seen_.clear();  // an earlier suite's printer numbered its connections too
     fs::create_directories(dir_ / "spool");
     ASSERT_TRUE(StartFakePrinter(BIN_DIR "/fake-network-printer", dir_ / "printer", "port", printer_))
         << "no fake printer";

@@ -1,5 +1,7 @@
 // vorn-printer-app as a service: the command line, the default folders across a crash and a stop,
 // and clients on the LAN over TLS.
+#include <sstream>
+
 #include "app_fixture.h"
 
 namespace {
@@ -175,8 +177,8 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
   size_t queued = 0;
   for (int round = 0; round < 6; round++) {
     const size_t saves = count(ReadFile(root / "app.log"), "Saving system state");
-    const pid_t burst = Spawn(
-        {"/bin/sh", "-c",
+    const pid_t burst = Spawn(  // a session of its own: its last ipptool goes with it
+        {"/usr/bin/setsid", "/bin/sh", "-c",
          "for i in 1 2 3 4 5 6 7 8 9 10; do ipptool -t -f " + Quote(root / "sale.txt") +
              " -d filetype=text/plain " +
              Quote("ipp://localhost:" + std::to_string(port) + "/ipp/print/till") +
@@ -189,8 +191,8 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
         },
         kGuard))
         << round;
+    kill(-burst, SIGKILL);
     kill(app, SIGKILL);
-    kill(burst, SIGKILL);
     waitpid(app, nullptr, 0);
     waitpid(burst, nullptr, 0);
     const std::string saved = ReadFile(state);
@@ -200,11 +202,16 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
     EXPECT_GE(jobs, queued) << round;  // none lost
     queued = jobs;
     app = StartOwnApp(root, port);
+    // Every job whose document was saved with it is queued again (one still arriving is not).
+    size_t whole = 0;
+    std::istringstream lines(saved);
+    for (std::string line; std::getline(lines, line);)
+      whole += line.rfind("Job ", 0) == 0 && line.find(" filename=\"") != std::string::npos;
     const std::string printer =
         OwnIpp(port, "/ipp/print/till", "get-printer-attributes.test").output;
-    EXPECT_NE(printer.find("queued-job-count (integer) = " + std::to_string(jobs) + "\n"),
+    EXPECT_NE(printer.find("queued-job-count (integer) = " + std::to_string(whole) + "\n"),
               std::string::npos)
-        << round << ": " << jobs << " saved, "
+        << round << ": " << whole << " saved whole, "
         << printer.substr(printer.find("queued-job-count"), 40);
   }
   EXPECT_GT(queued, 0u);

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include "paper_status.h"
+
 namespace {
 
 using JobProcess = void* (*)(pappl_job_t*);
@@ -40,6 +42,7 @@ extern "C" void* _papplJobProcess(pappl_job_t* started) {
     if (job == nullptr || current != nullptr) return nullptr;  // the job under way starts the next
     current = job;
   }
+  WatchPrinter(printer);  // PAPPL asks for no status while the job waits for its device
   papplsOwn(job);
   const std::lock_guard<std::mutex> hold(underWayLock);
   if (underWay[printer] == job) underWay[printer] = nullptr;

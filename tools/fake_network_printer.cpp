@@ -33,18 +33,21 @@ struct Connection {
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
-int Listen(sockaddr_in& address) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+// A socket on the printer's port, listening or only holding the port, so that no other program
+// takes it while the printer is unplugged.
+int Bind(sockaddr_in& address, bool listening) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
   const int yes = 1;
-  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
   socklen_t length = sizeof address;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listener, 16) != 0 ||
-      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(listener);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      (listening && listen(fd, 16) != 0) ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    close(fd);
     return -1;
   }
-  return listener;
+  return fd;
 }
 
 void Finish(const std::string& folder, int fd, Connection& c) {
@@ -62,7 +65,8 @@ int main(int argc, char* argv[]) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int listener = Listen(address);
+  int listener = Bind(address, true);
+  int holder = -1;  // the port while unplugged
   if (listener < 0) return 1;
   {
     std::ofstream(folder + "/port.part") << ntohs(address.sin_port) << "\n";
@@ -74,15 +78,16 @@ int main(int argc, char* argv[]) {
     if (Exists(folder + "/unplug")) {
       for (auto& [fd, c] : connections) Finish(folder, fd, c);
       connections.clear();
-      if (listener >= 0) close(listener);
-      listener = -1;
+      if (holder < 0) holder = Bind(address, false);
+      if (listener >= 0 && holder >= 0) close(listener), listener = -1;
       usleep(20000);
       continue;
     }
-    if (listener < 0 && (listener = Listen(address)) < 0) {
+    if (listener < 0 && (listener = Bind(address, true)) < 0) {
       usleep(20000);
       continue;
     }
+    if (holder >= 0) close(holder), holder = -1;
     std::vector<pollfd> fds = {{listener, POLLIN, 0}};
     const bool stalled = Exists(folder + "/stall");
     const bool slow = Exists(folder + "/slow");

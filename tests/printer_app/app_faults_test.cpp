@@ -14,6 +14,21 @@ class PrinterFaults : public PrinterApp {
     Forget();
   }
 
+  // The fake printer unplugged: nothing answers at its port once this returns.
+  static void Unplug() {
+    std::ofstream(dir_ / "printer/unplug");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(atoi(ReadFile(dir_ / "printer/port").c_str())));
+    EXPECT_TRUE(WaitUntil([&] {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+      close(fd);
+      return refused;
+    }));
+  }
+
   static fs::path Connection(int n) {
     return dir_ / ("printer/connection-" + std::to_string(n));
   }
@@ -129,7 +144,7 @@ TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
 // A printer that cannot be reached shows offline-report, not paused: with a job waiting for it,
 // which prints once the printer is back, and idle.
 TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
-  std::ofstream(dir_ / "printer/unplug");
+  Unplug();
   std::ofstream(dir_ / "waiting.txt") << "WAITING\n";
   const int id = PrintJob(dir_ / "waiting.txt", "text/plain");
   ASSERT_GT(id, 0);
@@ -147,7 +162,7 @@ TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "WAITING\n" + kCut));
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline") == std::string::npos; }, kGuard))
       << Reasons();
-  std::ofstream(dir_ / "printer/unplug");
+  Unplug();
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
       << Reasons();
 }

@@ -117,7 +117,7 @@ void LoadState(pappl_system_t* system, const char* path) {
     else
       papplLog(system, PAPPL_LOGLEVEL_WARN,
                "Job %d was printing when the app stopped and cannot print again: its document was "
-               "not kept (a raster document prints as it arrives).",
+               "not kept.",
                id);
   }
 }

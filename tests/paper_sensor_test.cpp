@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include "filter_runner.h"
 
@@ -54,13 +56,33 @@ TEST(PaperSensor, CancelWhileWaitingPrintsNothing) {
   ASSERT_TRUE(run.filter->AwaitPrinterBytes(3));
   ASSERT_TRUE(run.printer.Answer("\x72"));
   ASSERT_TRUE(run.filter->AwaitMessage("waiting for a new roll\n"));
+  const auto start = std::chrono::steady_clock::now();
   kill(run.filter->pid(), SIGTERM);
   const FilterResult result = run.filter->Finish();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(ToHex(result.printer.substr(0, 3)), kQuery);
   EXPECT_EQ(result.printer.find("\x1b@"), std::string::npos);
   EXPECT_EQ(result.printer.find("\x1bp"), std::string::npos);
   EXPECT_EQ(result.printer.find("\x1dVB"), std::string::npos);
   EXPECT_EQ(result.messages.substr(result.messages.size() - 25), "INFO: Printing Canceled!\n");
+  EXPECT_EQ(result.exitStatus, 0);
+}
+
+// A printer that takes half a second to say the roll is still out keeps the job waiting: nothing
+// is printed until an answer says the paper is back.
+TEST(PaperSensor, LateAnswersThatSayOutKeepTheJobWaiting) {
+  ReceiptRun run("CutMedia");
+  ASSERT_TRUE(run.filter->AwaitPrinterBytes(3));
+  ASSERT_TRUE(run.printer.Answer("\x72"));
+  for (size_t asked = 6; asked <= 9; asked += 3) {
+    ASSERT_TRUE(run.filter->AwaitPrinterBytes(asked));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the printer's own slowness
+    ASSERT_TRUE(run.printer.Answer("\x72"));
+  }
+  ASSERT_TRUE(run.filter->AwaitPrinterBytes(12));  // asked once more, nothing printed
+  ASSERT_TRUE(run.printer.Answer("\x12"));
+  const FilterResult result = run.filter->Finish();
+  EXPECT_EQ(ToHex(result.printer), kQuery + " " + kQuery + " " + kQuery + " " + kQuery + " " + kReceipt);
   EXPECT_EQ(result.exitStatus, 0);
 }
 

@@ -2,10 +2,16 @@
 #include "command_line.h"
 
 #include "page_descriptions.h"
+#include "server_connection.h"
 #include "subcommands.h"
 
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words) {
   const std::string subcommand = words.size() > 1 ? words[1] : "";
+  static const char* const kServersOwn[] = {"add",     "cancel",  "default",  "delete", "jobs",
+                                            "modify",  "options", "printers", "shutdown",
+                                            "status",  "submit"};
+  for (const char* own : kServersOwn)
+    if (subcommand == own && RefusedByServer(program)) return 1;
   if (subcommand == "delete") return DeletePrinter(program, words);
   if (subcommand == "status") return ShowStatus(program, words);
   if (subcommand == "submit" && RefusePageDescriptionFiles(program, words)) return 1;

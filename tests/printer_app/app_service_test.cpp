@@ -36,6 +36,27 @@ TEST_F(CommandLine, SubmitsTextWithCopiesAndRefusesPdf) {
   }
 }
 
+// Another user's command line is refused by the server's local socket, and says so: the server
+// runs. The program is copied where that user may run it, under the name its socket goes by.
+TEST_F(CommandLine, TellsAnotherUserTheServerRefusedIt) {
+  const ReadableFolder folder;
+  const fs::path program = folder.path() / program_;
+  fs::copy_file(BIN_DIR "/vorn-printer-app", program);
+  fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  for (const char* words : {"status -d receipt", "printers", "jobs -d receipt"}) {
+    const Command run = Shell("cd / && ASAN_OPTIONS=detect_leaks=0 runuser -u nobody -- " +
+                              Quote(program) + " " + words);
+    EXPECT_NE(run.status, 0) << words;
+    EXPECT_NE(run.output.find("The server refused the connection: its local socket is for root "
+                              "and the members of the admin group."),
+              std::string::npos)
+        << words << ": " << run.output;
+    EXPECT_EQ(run.output.find("not running"), std::string::npos) << run.output;
+  }
+  EXPECT_EQ(Run("status -d receipt").status, 0);  // root's goes through
+}
+
 TEST_F(CommandLine, DeletesAPrinterByName) {
   const std::string port = ReadFile(dir_ / "printer/port");
   ASSERT_EQ(

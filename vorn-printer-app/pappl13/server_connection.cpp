@@ -1,7 +1,13 @@
 // PAPPL's connection to its running server, for the app's own subcommands.
 #include "server_connection.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 extern "C" {
 // PAPPL 1.3's command-line plumbing, exported by libpappl, not declared.
@@ -9,9 +15,39 @@ http_t* _papplMainloopConnect(const char* base_name, bool auto_start);
 char* _papplMainloopGetDefaultPrinter(http_t* http, char* buffer, size_t bufsize);
 void _papplMainloopAddPrinterURI(ipp_t* request, const char* printer_name, char* resource,
                                  size_t rsize);
+char* _papplMainloopGetServerPath(const char* base_name, uid_t uid, char* buffer, size_t bufsize);
+}
+
+namespace {
+
+// A connection to the local socket of `uid`'s server: 0, or the errno of the refusal.
+int SocketRefusal(const char* program, uid_t uid) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  _papplMainloopGetServerPath(program, uid, address.sun_path, sizeof address.sun_path);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  const int refused =
+      connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+  close(fd);
+  return refused;
+}
+
+}  // namespace
+
+bool RefusedByServer(const char* program) {
+  if (getuid() == 0 || SocketRefusal(program, getuid()) == 0) return false;
+  const int refused = SocketRefusal(program, 0);
+  if (refused != EACCES && refused != EPERM) return false;
+  fprintf(stderr,
+          "%s: The server refused the connection: its local socket is for root and the members of "
+          "the admin group.\n",
+          program);
+  return true;
 }
 
 http_t* ConnectToServer(const char* program) {
+  if (RefusedByServer(program)) return nullptr;
   http_t* http = _papplMainloopConnect(program, false);
   if (http == nullptr) fprintf(stderr, "%s: The server is not running.\n", program);
   return http;

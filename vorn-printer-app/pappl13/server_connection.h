@@ -9,8 +9,11 @@
 #include <vector>
 
 // The running server: these subcommands ask it, and start none. nullptr, with the message, when
-// it does not run.
+// it does not run or refuses the user.
 http_t* ConnectToServer(const char* program);
+// True, with the message, when the server runs as root and its local socket refuses this user
+// (PAPPL's own subcommands would say it is not running, or start a private server of their own).
+bool RefusedByServer(const char* program);
 // The value after `flag` (such as -d), or nullptr.
 const char* FlagValue(const std::vector<std::string>& words, const char* flag);
 // The printer the command names, or the server's default.

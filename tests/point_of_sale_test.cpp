@@ -53,11 +53,10 @@ TEST(CashDrawer, PulseBeforeOrAfterPrintingButNeverAfterACancel) {
       {"CashDrawer=CashDrawerBefore DrawerPin=DrawerPin5", false, kPin5 + "BEFOREREST"},
       {"CashDrawer=CashDrawerAfter DrawerPin=DrawerPin2 CutMedia", false,
        "BEFOREREST" + kPin2 + kCut},
-      // The code page changes nothing about a cancel: the read under way (a block, here "REST")
-      // completes, nothing after.
+      // The code page changes nothing about a cancel: the read under way completes, nothing after.
       {"CodePage=PC858 CutMedia", true,
        "\x1bt\x13"
-       "BEFOREREST" +
+       "BEFORER" +
            kCut},
   };
   for (const auto& c : cases) {

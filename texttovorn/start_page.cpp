@@ -24,27 +24,33 @@ bool IsGzip(const unsigned char* start, ssize_t length) {
   return length >= 2 && start[0] == 0x1f && start[1] == 0x8b;
 }
 
+// Where the job's bytes go: the printer stream as they are, or the job's stream.
+using TakeBytes = void (*)(const unsigned char* bytes, size_t length);
+
 // Byte by byte through libcups: a pipe or FIFO, or a gzip-compressed job.
-void CopyEachByte(cups_file_t* file) {
+void ReadEachByte(cups_file_t* file, TakeBytes take) {
   int c;
-  while (!Canceled && (c = cupsFileGetChar(file)) != -1) putchar_unlocked(c);
+  while (!Canceled && (c = cupsFileGetChar(file)) != -1) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    take(&byte, 1);
+  }
 }
 
 // A job file of plain bytes is read in blocks straight from it, each read after the cancel test
 // (libcups's own read would go on reading until a whole block is in, past a cancel); anything else
-// goes through libcups, which decompresses gzip. The copy starts where libcups stands: nothing of
-// it has been read there.
-void CopyAsSent(cups_file_t* file) {
+// goes through libcups, which decompresses gzip. The reading starts where libcups stands: nothing
+// of it has been read there.
+void ReadJob(cups_file_t* file, TakeBytes take) {
   static unsigned char block[kBlockBytes];
   const int fd = cupsFileNumber(file);
   off_t at = cupsFileTell(file);
   ssize_t got = Canceled ? 0 : pread(fd, block, sizeof block, at);
   if (got < 0 || IsGzip(block, got)) {
-    CopyEachByte(file);
+    ReadEachByte(file, take);
     return;
   }
   while (got > 0) {
-    fwrite_unlocked(block, 1, static_cast<size_t>(got), stdout);
+    take(block, static_cast<size_t>(got));
     at += got;
     if (Canceled) break;
     while ((got = pread(fd, block, sizeof block, at)) < 0 && errno == EINTR && !Canceled) {
@@ -52,15 +58,16 @@ void CopyAsSent(cups_file_t* file) {
   }
 }
 
+void SendAsSent(const unsigned char* bytes, size_t length) {
+  if (length == 1)
+    putchar_unlocked(bytes[0]);
+  else
+    fwrite_unlocked(bytes, 1, length, stdout);
+}
+
 // Text in the code table; the job's commands and their data pass as they are, and the table is
 // chosen again after each reset in the job.
-void CopyConverted(cups_file_t* file, JobStream& stream) {
-  static unsigned char block[65536];
-  ssize_t got;
-  while (!Canceled && (got = cupsFileRead(file, reinterpret_cast<char*>(block), sizeof block)) > 0)
-    PassJobBytes(stream, block, static_cast<size_t>(got));
-  FinishJobCopy(stream);
-}
+void SendConverted(const unsigned char* bytes, size_t length) { PassJobBytes(stream, bytes, length); }
 
 }  // namespace
 
@@ -71,9 +78,10 @@ void StartPage(cups_file_t* file, const ReceiptSettings& settings) {
     page = nullptr;
   }
   if (page == nullptr) {
-    CopyAsSent(file);
+    ReadJob(file, SendAsSent);
   } else {
-    CopyConverted(file, stream);
+    ReadJob(file, SendConverted);
+    FinishJobCopy(stream);
     EndJobStream(stream);
   }
   fflush(stdout);

@@ -120,7 +120,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
       system,
       [](pappl_system_t* of, pappl_printer_t* printer, pappl_job_t* job, pappl_event_t event,
          void* data) {
-        ReleasePrinterOnCompletion(of, printer, job, event, data);
+        ForgetDeletedPrinter(of, printer, job, event, data);
         KeepReceiptOnCompletion(printer, job, event);
       },
       nullptr);

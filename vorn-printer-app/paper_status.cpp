@@ -205,11 +205,11 @@ void ReportLinkLost(pappl_job_t* job, size_t sent, size_t given) {
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
                 "The printer's connection was lost before the job's first byte: the job is "
                 "aborted.");
-  else
+  else  // PAPPL's log formats know no %zu
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
-                "The printer's connection was lost after %zu of the job's %zu bytes: the receipt "
+                "The printer's connection was lost after %lu of the job's %lu bytes: the receipt "
                 "is not whole, and the job is aborted.",
-                sent, given);
+                static_cast<unsigned long>(sent), static_cast<unsigned long>(given));
   papplJobSetMessage(job, "The printer's connection was lost: the receipt is not whole.");
   papplJobSetReasons(job,
                      static_cast<pappl_jreason_t>(PAPPL_JREASON_ABORTED_BY_SYSTEM |

@@ -126,8 +126,10 @@ TEST_F(PrinterFaults, LinkLostInTheMiddleAbortsTheJob) {
   EXPECT_EQ(FinalState(id), "aborted");
   const std::string job = JobState(id);
   EXPECT_NE(job.find("errors-detected"), std::string::npos) << job;
-  EXPECT_NE(ReadFile(dir_ / "app.log").find("The printer's connection was lost after"),
-            std::string::npos);
+  const std::string log = ReadFile(dir_ / "app.log");
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("The printer's connection was lost after [0-9]+ of the job's [0-9]{7,} bytes")))
+      << log.substr(std::min(log.find("The printer's connection was lost"), log.size()), 160);
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
       << Reasons();
   fs::remove(dir_ / "printer/unplug");

@@ -2,7 +2,7 @@
 // records what each connection sends, and answers DLE EOT requests with the paper state that the
 // file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer). While the file
 // FOLDER/stall exists it reads nothing, as a printer whose buffer is full; while FOLDER/slow exists
-// it takes about 400 KB a second; while FOLDER/unplug exists it is gone: every connection closed,
+// it takes about 1 MB a second; while FOLDER/unplug exists it is gone: every connection closed,
 // none accepted, until it listens on its port again.
 //   fake-network-printer FOLDER   listens on a free port, written to FOLDER/port
 //                                 -> FOLDER/connection-N.bin, complete once
@@ -40,6 +40,8 @@ int Bind(sockaddr_in& address, bool listening) {
   const int yes = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+  const int buffer = 64 << 10;  // a printer's own buffer is small: a slow one holds its sender up
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   socklen_t length = sizeof address;
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       (listening && listen(fd, 16) != 0) ||
@@ -94,7 +96,7 @@ int main(int argc, char* argv[]) {
     if (!stalled)
       for (const auto& [fd, c] : connections) fds.push_back({fd, POLLIN, 0});
     if (poll(fds.data(), fds.size(), 20) < 0) continue;
-    if (slow) usleep(10000);
+    if (slow) usleep(4000);
     if (fds[0].revents & POLLIN) {
       const int fd = accept(listener, nullptr, nullptr);
       if (fd >= 0) {

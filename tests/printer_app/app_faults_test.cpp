@@ -59,6 +59,14 @@ class PrinterFaults : public PrinterApp {
     return found;
   }
 
+  // How often the app's log holds `text`.
+  static size_t LogCount(const std::string& text) {
+    const std::string log = ReadFile(dir_ / "app.log");
+    size_t n = 0;
+    for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) n++;
+    return n;
+  }
+
   static std::string JobState(int id) {
     return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
                "-d job=" + std::to_string(id))
@@ -167,6 +175,82 @@ TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
   Unplug();
   EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
       << Reasons();
+}
+
+// While a job prints, the idle paper question opens no second connection to the printer.
+TEST_F(PrinterFaults, NoSecondConnectionWhileAJobPrints) {
+  std::ofstream(dir_ / "printer/stall");
+  std::ofstream(dir_ / "big.txt") << std::string(16 << 20, 'b');
+  const int id = PrintJob(dir_ / "big.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return JobState(id).find("job-state (enum) = processing") != std::string::npos; },
+      kGuard));
+  int first = 1;
+  while (fs::exists(Connection(first).string() + ".bin")) first++;
+  const size_t skipped = LogCount("Paper query skipped: a job is printing.");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return LogCount("Paper query skipped: a job is printing.") >= skipped + 2; }, kGuard));
+  EXPECT_FALSE(fs::exists(Connection(first).string() + ".bin")) << "a second connection";
+  fs::remove(dir_ / "printer/stall");
+  EXPECT_EQ(FinalState(id), "completed");
+}
+
+// A printer that falls silent after saying "out" still shows media-empty: silence changes nothing.
+TEST_F(PrinterFaults, SilenceAfterOutKeepsMediaEmpty) {
+  SetPaper("out");
+  ASSERT_TRUE(WaitUntil([] { return Reasons().find("media-empty") != std::string::npos; }, kGuard))
+      << Reasons();
+  const size_t silent = LogCount("No answer from the paper sensor");
+  SetPaper("silent");
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer from the paper sensor") > silent; }, kGuard));
+  EXPECT_NE(Reasons().find("media-empty"), std::string::npos) << Reasons();
+}
+
+// Two jobs queued behind a printer that takes nothing: the second one's bytes come after the
+// first one's cut, and a cancel during the first copy of three gives a single cut.
+TEST_F(PrinterFaults, JobsFollowEachOtherAfterTheCut) {
+  std::ofstream(dir_ / "printer/stall");
+  std::ofstream(dir_ / "first.txt") << std::string(1 << 20, 'f') << "\n";
+  std::ofstream(dir_ / "second.txt") << "SECOND\n";
+  const int first = PrintJob(dir_ / "first.txt", "text/plain");
+  const int second = PrintJob(dir_ / "second.txt", "text/plain");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  fs::remove(dir_ / "printer/stall");
+  EXPECT_EQ(FinalState(first), "completed");
+  EXPECT_EQ(FinalState(second), "completed");
+  std::string printed;
+  for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++)
+    if (!seen_.count(n)) printed += ReadFile(Connection(n).string() + ".bin");
+  for (size_t at; (at = printed.find(kQuery)) != std::string::npos;) printed.erase(at, 3);
+  EXPECT_TRUE(printed == kPrologue + std::string(1 << 20, 'f') + "\n" + kCut + kPrologue +
+                             "SECOND\n" + kCut)
+      << printed.size();
+}
+
+TEST_F(PrinterFaults, CancelDuringTheFirstOfThreeCopiesCutsOnce) {
+  std::ofstream(dir_ / "printer/stall");
+  std::ofstream(dir_ / "copies.txt") << std::string(8 << 20, 'c');
+  const int id =
+      PrintJob(dir_ / "copies.txt", "text/plain", "-d cut=job -d drawer=none -d copies=3");
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] { return JobState(id).find("job-state (enum) = processing") != std::string::npos; },
+      kGuard));
+  ASSERT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job-as.test",
+                "-d job=" + std::to_string(id) + " -d user=root")
+                .status,
+            0);
+  fs::remove(dir_ / "printer/stall");
+  EXPECT_EQ(FinalState(id), "canceled");
+  const std::string printed = NextJobBytes();
+  size_t cuts = 0;
+  for (size_t at = 0; (at = printed.find(kCut, at)) != std::string::npos; at++) cuts++;
+  EXPECT_EQ(cuts, 1u);
+  ASSERT_GE(printed.size(), kCut.size());
+  EXPECT_EQ(ToHex(printed.substr(printed.size() - kCut.size())), ToHex(kCut));
+  EXPECT_LT(printed.size(), (8u << 20) + 64);  // cut short in the first copy
 }
 
 }  // namespace

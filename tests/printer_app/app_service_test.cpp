@@ -306,6 +306,54 @@ TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
   fs::remove_all(root);
 }
 
+// A stop while a job prints on a printer that takes its bytes slowly waits for the receipt, which
+// ends whole and cut; a stop with nothing printing ends within 2 s.
+TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
+  const fs::path root = MakeTempDir("vorn-app-stop");
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  const std::string printerPort = ReadFile(dir_ / "printer/port");
+  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                       printerPort.substr(0, printerPort.find('\n')))
+                .status,
+            0);
+  const std::string text(10 << 20, 's');  // more than the connection's buffers hold
+  std::ofstream(root / "stop.txt") << text;
+  std::ofstream(dir_ / "printer/slow");
+  const int id = JobId(OwnIpp(port, "/ipp/print/till", "print-job.test",
+                              "-f " + Quote(root / "stop.txt") + " -d filetype=text/plain")
+                           .output);
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+          if (!seen_.count(n) &&
+              fs::file_size(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")) > 4096)
+            return true;
+        return false;
+      },
+      kGuard));
+  ASSERT_NE(OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
+                   "-d job=" + std::to_string(id))
+                .output.find("job-state (enum) = processing"),
+            std::string::npos);
+  kill(app, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; },
+                        std::chrono::seconds(15)));  // the app waits up to 8 s for a job
+  fs::remove(dir_ / "printer/slow");
+  EXPECT_TRUE(NextJobBytes() == kPrologue + text + kCut) << "not whole and cut";
+  app = StartOwnApp(root, port);
+  const auto start = std::chrono::steady_clock::now();
+  kill(app, SIGTERM);
+  EXPECT_TRUE(WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; },
+                        std::chrono::seconds(10)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  std::error_code gone;
+  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
+  fs::remove_all(root);
+}
+
 // The app opened to the LAN (server-name=*, TLS), tried from the machine's network address. It runs
 // in a mount namespace whose /etc/cups (PAPPL's certificate) and accounts are the test's: the
 // account `vorntest`, in lpadmin, with the password "shop-secret".

@@ -253,4 +253,21 @@ TEST_F(PrinterFaults, CancelDuringTheFirstOfThreeCopiesCutsOnce) {
   EXPECT_LT(printed.size(), (8u << 20) + 64);  // cut short in the first copy
 }
 
+// A printer that does not answer is asked once in its back-off time, not at every poll (2 s here).
+TEST_F(PrinterFaults, SilentPrinterIsAskedOnceInItsBackOff) {
+  const size_t silent = LogCount("No answer from the paper sensor");
+  SetPaper("silent");
+  EXPECT_NE(Reasons(), "");  // starts the printer's questions
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer from the paper sensor") > silent; }, kGuard));
+  Forget();
+  // Three polls' time: no new question.
+  EXPECT_FALSE(WaitUntil(
+      [] {
+        for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++)
+          if (!seen_.count(n)) return true;
+        return false;
+      },
+      std::chrono::seconds(6)));
+}
+
 }  // namespace

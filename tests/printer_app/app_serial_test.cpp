@@ -89,6 +89,28 @@ TEST_F(SerialPrinter, PaperStateIsReadOverTheLine) {
   }
 }
 
+// A serial printer that has never answered shows an unknown paper level and no paper reason.
+TEST_F(SerialPrinter, SilentLineShowsAnUnknownLevelAndNoPaperReason) {
+  SetLinePaper("silent");
+  const std::string device = ReadFile(line_ / "device");
+  ASSERT_EQ(Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                "-d name=quiet -d driver=vorn_80mm -d device=serial:" +
+                    device.substr(0, device.find('\n')))
+                .status,
+            0);
+  ASSERT_EQ(Ipp("/ipp/print/quiet", "get-printer-attributes.test").status, 0);  // starts its queries
+  ASSERT_TRUE(WaitUntil(
+      [] {
+        return ReadFile(dir_ / "app.log").find("[Printer quiet] No answer from the paper sensor") !=
+               std::string::npos;
+      },
+      kGuard));
+  const std::string attributes = Ipp("/ipp/print/quiet", "get-printer-attributes.test").output;
+  EXPECT_NE(attributes.find("marker-levels (integer) = -1\n"), std::string::npos) << attributes;
+  EXPECT_EQ(Reasons("quiet").find("media-"), std::string::npos) << Reasons("quiet");
+  SetLinePaper("ok");
+}
+
 // A serial: URI that names anything but a terminal under /dev is not written to.
 TEST_F(SerialPrinter, OnlyATerminalIsOpened) {
   const fs::path file = dir_ / "not-a-port";

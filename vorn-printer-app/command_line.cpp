@@ -5,6 +5,18 @@
 #include "server_connection.h"
 #include "subcommands.h"
 
+bool ListsDrivers(const std::vector<std::string>& words) {
+  static const std::string kTakeAValue = "dhjmnotuv";  // PAPPL's options followed by their value
+  for (size_t i = 1; i < words.size(); i++) {
+    if (words[i] == "--" || (words[i].size() == 2 && words[i][0] == '-' &&
+                             kTakeAValue.find(words[i][1]) != std::string::npos))
+      i++;
+    else if (words[i] == "drivers")
+      return true;
+  }
+  return false;
+}
+
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words) {
   const std::string subcommand = words.size() > 1 ? words[1] : "";
   static const char* const kServersOwn[] = {"add",     "cancel",  "default",  "delete", "jobs",

@@ -10,6 +10,8 @@ std::vector<std::string> WithCopiesOption(int argc, char* argv[]);
 // `-o device-id=ID` quoted, spaces and all, so that PAPPL reads one value
 // (pappl13/device_id_option.cpp).
 void QuoteDeviceIdOption(std::vector<std::string>& words);
+// Whether the subcommand is `drivers`, which only lists the drivers, as PAPPL reads the words.
+bool ListsDrivers(const std::vector<std::string>& words);
 // The exit status of a subcommand run here (delete, status, a submit refused), or -1 for PAPPL's.
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words);
 // After PAPPL's subcommand: `options` goes on with the receipt's own job attributes.

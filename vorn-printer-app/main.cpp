@@ -33,6 +33,7 @@ namespace {
 
 constexpr char kName[] = "vorn-printer-app";
 const char* programName = kName;  // PAPPL names the local socket after the program
+bool listingDrivers = false;       // the subcommand is `drivers`
 
 pappl_loglevel_t LogLevel(const char* word) {
   static const char* const kWords[] = {"debug", "info", "warn", "error", "fatal"};
@@ -86,6 +87,19 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
   return value ? value : otherwise;
 }
 
+// The system of the drivers subcommand, which only lists them and their auto-add choice: no
+// listener, lock, state or spool folder of the server's, so that it works while a server runs and
+// whatever holds the server's port.
+pappl_system_t* DriversOnly(int count, cups_option_t* options) {
+  pappl_system_t* system =
+      papplSystemCreate(PAPPL_SOPTIONS_NONE, kName, 0, nullptr, papplGetTempDir(), "-",
+                        LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
+  if (system != nullptr)
+    papplSystemSetPrinterDrivers(system, DriverCount(), Drivers(), DriverForDevice, nullptr,
+                                 FillDriver, nullptr);
+  return system;
+}
+
 // The system from the -o options: server-name (the address to listen on: localhost unless given,
 // * for every address), server-port, spool-directory, log-file, log-level,
 // server-options=no-tls, admin-group, auth-service, drawer-clients, paper-poll,
@@ -93,6 +107,7 @@ const char* Option(int count, cups_option_t* options, const char* name, const ch
 // receipts of each printer kept as pictures for its Receipts page). The private
 // server that a subcommand starts when none runs listens on the local socket alone.
 pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
+  if (listingDrivers) return DriversOnly(count, options);
   static Paths paths;
   paths = PathsFor(cupsGetOption("spool-directory", count, options));
   // Job names and owners are for root and the admin group: whatever the server writes is its own,
@@ -162,6 +177,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> words = WithCopiesOption(argc, argv);
   QuoteDeviceIdOption(words);
   if (const int status = RunOwnSubcommand(programName, words); status >= 0) return status;
+  listingDrivers = ListsDrivers(words);
   std::vector<char*> args;
   for (std::string& word : words) args.push_back(word.data());
   args.push_back(nullptr);

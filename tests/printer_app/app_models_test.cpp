@@ -53,22 +53,53 @@ TEST_F(AppModels, EachDriverPrintsOnItsHead) {
   }
 }
 
-// The drivers subcommand under a program name of its own, its spool in `folder`: the subcommand
-// makes a system, whose local socket PAPPL names after the program, and the app allows one server
-// a socket (other tests, an installed service).
-std::string DriversCommand(const fs::path& folder) {
-  const fs::path program = folder / ("vorn-drivers-test-" + std::to_string(getpid()));
-  fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
-  return "ASAN_OPTIONS=detect_leaks=0 " + Quote(program) + " drivers -o spool-directory=" +
-         Quote(folder);
-}
+// The drivers subcommand beside a server at its defaults (port 8000) on the same spool folder, in a
+// network namespace of the test's own: listing the drivers takes neither the server's port nor its
+// lock, and says nothing else. A program name of the test's own: PAPPL names the local socket
+// after the program.
+class AppDrivers : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = MakeTempDir("vorn-drivers");
+    program_ = folder_ / ("vorn-drivers-test-" + std::to_string(getpid()));
+    fs::create_symlink(BIN_DIR "/vorn-printer-app", program_);
+    server_ = Spawn({"/usr/bin/unshare", "--net", "/bin/sh", "-c",
+                     "ip link set lo up && exec " + Quote(program_) + " server -o spool-directory=" +
+                         Quote(folder_) + " -o log-file=" + Quote(folder_ / "server.log")},
+                    folder_ / "server.out");
+    ASSERT_TRUE(WaitUntil([] {
+      return In("ipptool -t ipp://localhost:8000/ipp/system " SOURCE_DIR
+                "/tests/printer_app/system-attributes.test")
+                 .status == 0;
+    })) << ReadFile(folder_ / "server.out");
+  }
+
+  static void TearDownTestSuite() {
+    Stop(server_);
+    std::error_code gone;
+    fs::remove("/run/" + program_.filename().string() + ".sock", gone);
+    fs::remove("/run/" + program_.filename().string() + ".sock.lock", gone);
+    fs::remove_all(folder_);
+  }
+
+  static Command In(const std::string& command) {
+    return Shell("nsenter -t " + std::to_string(server_) + " -n -- " + command);
+  }
+
+  // PAPPL leaks the system that the subcommand makes.
+  static Command Drivers(const std::string& more = "") {
+    return In("env ASAN_OPTIONS=detect_leaks=0 " + Quote(program_) +
+              " drivers -o spool-directory=" + Quote(folder_) + more);
+  }
+
+  static inline fs::path folder_, program_;
+  static inline pid_t server_ = -1;
+};
 
 // What an administrator picks from: each model by its roll and resolution, in words; with a device
-// ID, the driver that auto-add would choose. (PAPPL leaks the system that the subcommand makes.)
-TEST(AppDrivers, ListNamesEachModelInWords) {
-  const fs::path spool = MakeTempDir("vorn-drivers");
-  const std::string drivers = DriversCommand(spool);
-  const Command all = Shell(drivers);
+// ID, the driver that auto-add would choose.
+TEST_F(AppDrivers, ListNamesEachModelInWords) {
+  const Command all = Drivers();
   EXPECT_EQ(all.status, 0) << all.output;
   const std::string narrow =
       "generic_escpos_58mm \"Generic ESC/POS receipt printer, 58 mm roll, 203 dpi\"";
@@ -80,11 +111,12 @@ TEST(AppDrivers, ListNamesEachModelInWords) {
         std::string("generic_escpos_80mm_180dpi \"Generic ESC/POS receipt printer, 80 mm roll, "
                     "180 dpi\"")})
     EXPECT_NE(all.output.find(line), std::string::npos) << line << "\n" << all.output;
-  const Command chosen =
-      Shell(drivers + " -o device-id=" + Quote("MFG:Acme;CMD:ESC/POS;MDL:POS-58;"));
+  std::istringstream lines(all.output);
+  for (std::string line; std::getline(lines, line);)  // a driver's line each, nothing else
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"([a-z0-9_]+ "[^"]+" "[^"]*")"))) << line;
+  const Command chosen = Drivers(" -o device-id=" + Quote("MFG:Acme;CMD:ESC/POS;MDL:POS-58;"));
   EXPECT_EQ(chosen.output.rfind(narrow, 0), 0u) << chosen.output;
   EXPECT_EQ(chosen.output.find("vorn_"), std::string::npos) << chosen.output;
-  fs::remove_all(spool);
 }
 
 // The driver that PAPPL's auto-add asks for: by make, then by head, none for a printer that does
@@ -127,9 +159,7 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
 
 // The drivers subcommand takes a device ID with spaces whole: the make, then the roll, resolution
 // or head, wherever they stand in MDL: or DES:.
-TEST(AppDrivers, DeviceIdsChooseByMakeThenHead) {
-  const fs::path spool = MakeTempDir("vorn-drivers");
-  const std::string drivers = DriversCommand(spool) + " -o device-id=";
+TEST_F(AppDrivers, DeviceIdsChooseByMakeThenHead) {
   const struct {
     const char* id;
     const char* driver;
@@ -141,12 +171,11 @@ TEST(AppDrivers, DeviceIdsChooseByMakeThenHead) {
       {"MFG:Vorn;CMD:ESC/POS;MDL:Receipt \"Pro\" 512 dots;", "vorn_80mm_180dpi"},
   };
   for (const auto& c : cases) {
-    const Command chosen = Shell(drivers + Quote(c.id));
+    const Command chosen = Drivers(" -o device-id=" + Quote(c.id));
     EXPECT_EQ(chosen.status, 0) << c.id << chosen.output;
     EXPECT_EQ(chosen.output.substr(0, chosen.output.find(' ')), c.driver) << c.id << chosen.output;
     EXPECT_EQ(std::count(chosen.output.begin(), chosen.output.end(), '\n'), 1) << chosen.output;
   }
-  fs::remove_all(spool);
 }
 
 // A printer of another make on the generic driver: text, images and raster without DC2 #, no

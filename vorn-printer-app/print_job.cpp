@@ -120,10 +120,10 @@ bool SendJobFile(pappl_job_t* job, JobStream* stream, const PrinterSink& sink, b
 // Read through once before anything is printed: a job whose drawer commands are left out is
 // refused when it ends inside a command, which the printer would complete with the driver's
 // bytes, or spells a drawer pulse inside other commands, which the printer acts on there too.
-bool KeepsDrawerShut(pappl_job_t* job, JobStream& stream) {
+bool KeepsDrawerShut(pappl_job_t* job, const JobStreamRules& rules, JobStream& stream) {
   static constexpr PrinterSink kDiscard{[](void*, const unsigned char*, size_t) {},
                                         [](void*) {}, nullptr};
-  StartJobStream(stream, {.dropDrawer = true}, kDiscard);
+  StartJobStream(stream, rules, kDiscard);  // the very bytes the job will send, the table's too
   bool whole = false;
   const bool read = SendJobFile(job, &stream, kDiscard, whole);
   EndJobStream(stream);
@@ -162,7 +162,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
   auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
   if (DocumentCutOff(job)) return false;
-  if (rules.dropDrawer && !KeepsDrawerShut(job, *stream)) return false;
+  if (rules.dropDrawer && !KeepsDrawerShut(job, rules, *stream)) return false;
   if (isText && LiesAboutBeingText(job)) return false;
   if (!Started(job, device)) return false;
   DeviceLink link;

@@ -158,6 +158,8 @@ TEST(JobStream, LeavesOutDrawerCommandsAndRestoresTheCodeTable) {
   const JobStreamRules shut{.dropDrawer = true};
   const JobStreamRules open{};
   const JobStreamRules euro{.codePage = pc858};
+  const CodePage* wpc1252 = CodePageForKeyword("wpc1252");
+  ASSERT_NE(wpc1252, nullptr);
   const std::vector<StreamCase> cases = {
       {"ESC p left out", shut, "thanks\n" + kDrawer + "\n", "thanks\n\n", true},
       {"a stray prefix cannot join what follows a dropped command", shut,
@@ -178,6 +180,8 @@ TEST(JobStream, LeavesOutDrawerCommandsAndRestoresTheCodeTable) {
       {"the table after every reset", euro, "\x1b@\xe2\x82\xac\n\x1b@x",
        "\x1b@\x1bt\x13\xd5\n\x1b@\x1bt\x13x", true},
       {"a reset inside an image is no reset", euro, kImage, kImage, true},
+      {"a pulse that the restored table would complete", {.dropDrawer = true, .codePage = wpc1252},
+       Bytes("\x1b@\x14\x01\x00\x01", 6), Bytes("\x1b@\x1bt\x10\x14\x01\x00\x01", 9), false},
       {"a barcode's data is not converted", euro, Bytes("\x1dkI\x02\xc3\xa9", 6), Bytes("\x1dkI\x02\xc3\xa9", 6), true},
       {"text after a command converts", euro, "\x1b" "E\x01\xc3\xa9", "\x1b" "E\x01\x82", true},
   };

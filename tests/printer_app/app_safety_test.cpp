@@ -71,6 +71,7 @@ TEST_F(PrinterApp, AJobsOwnDrawerCommandsNeedTheRightToOpenIt) {
     const char* what;
     bool asNobody;
     std::string format, job, printed;  // printed: "" when the job must print nothing
+    const char* codePage = "as-sent";
   } cases[] = {
       {"text from another user", true, "text/plain", "thanks\n" + kPulse + "\n", "thanks\n\n"},
       {"ESC/POS from another user", true, "application/octet-stream",
@@ -81,16 +82,20 @@ TEST_F(PrinterApp, AJobsOwnDrawerCommandsNeedTheRightToOpenIt) {
        bold + std::string("\x1dv0\x00\x01\x00\x03\x00\x10\x14\x01", 11), ""},
       {"a drawer command cut short at the end", true, "application/octet-stream",
        bold + kPulse.substr(0, 3), ""},
+      // WPC1252 is ESC t 16: the table chosen again after the job's reset ends in DLE.
+      {"a pulse that the restored code table would complete", true, "text/plain",
+       std::string("hello\n\x1b@\x14\x01\x00\x01" "bye\n", 13), "", "wpc1252"},
   };
   fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   for (const auto& c : cases) {
     const fs::path file = dir_ / "own-drawer.bin";
     std::ofstream(file, std::ios::binary) << c.job;
     fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
-    const std::string command = "ipptool -tv -f " + Quote(file) + " -d filetype=" + c.format +
-                                " -d cut=job -d drawer=none -d copies=1 " +
-                                Quote(Uri("/ipp/print/receipt")) + " " +
-                                ReadableTestFile("print-receipt.test");
+    const std::string command =
+        "ipptool -tv -f " + Quote(file) + " -d filetype=" + c.format +
+        " -d copies=1 -d darkness=0 -d cut=job -d drawer=none -d pin=pin-2 -d codepage=" +
+        c.codePage + " -d bands=long -d blank=trim " + Quote(Uri("/ipp/print/receipt")) + " " +
+        ReadableTestFile("print-parity.test");
     const std::string output = c.asNobody ? AsNobody(command) : Shell(command).output;
     const int id = JobId(output);
     ASSERT_GT(id, 0) << c.what << output;

@@ -21,6 +21,7 @@
 #include "formatless_jobs.h"
 #include "guest_jobs.h"
 #include "job_order.h"
+#include "log_rotation.h"
 #include "quick_stop.h"
 #include "paper_status.h"
 #include "print_job.h"
@@ -122,6 +123,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
       PAPPL_SOPTIONS_MULTI_QUEUE | PAPPL_SOPTIONS_WEB_INTERFACE | PAPPL_SOPTIONS_WEB_LOG;
   if (serverOptions != nullptr && strstr(serverOptions, "no-tls") != nullptr)
     systemOptions |= PAPPL_SOPTIONS_NO_TLS;
+  if (strcmp(Option(count, options, "log-file", "-"), "-") == 0) KeepStandardErrorFromRotation();
   pappl_system_t* system =
       papplSystemCreate(static_cast<pappl_soptions_t>(systemOptions), kName,
                         atoi(Option(count, options, "server-port", "8000")), "_print,_universal",

@@ -506,7 +506,7 @@ bool IsCrossSitePost(pappl_client_t* client) {
 // PAPPL names the admin group for administration (and for a job that is not the client's), the
 // print group (none) for printing. A wrong password and a right one that does not administer get
 // the same answer.
-http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, void*) {
+http_status_t Decide(pappl_client_t* client, const char* groupName) {
   ForgetRefusal();
   if (IsCrossSitePost(client)) return HTTP_STATUS_FORBIDDEN;
   const Person person = WhoIsThere(client);
@@ -526,6 +526,21 @@ http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, vo
   if (!person.known && !GuestMayHoldAnotherJob(client, guest))
     return HTTP_STATUS_SERVICE_UNAVAILABLE;
   return AdjustRequest(client, person, admin);
+}
+
+// PAPPL answers a refusal at once and reads what follows of the request (its document) as the next
+// request: the client, still sending, then loses the connection instead of reading the answer
+// (ipptool: "Unable to finish request"). The rest is read first, as PAPPL does for its own refusals
+// inside IPP, bounded by the client's stall.
+http_status_t Authorize(pappl_client_t* client, const char* groupName, gid_t, void*) {
+  const http_status_t status = Decide(client, groupName);
+  http_t* http = papplClientGetHTTP(client);
+  if (status != HTTP_STATUS_CONTINUE && httpGetState(http) == HTTP_STATE_POST_RECV) {
+    char rest[8192];
+    while (httpRead2(http, rest, sizeof rest) > 0) {
+    }
+  }
+  return status;
 }
 
 }  // namespace

@@ -211,11 +211,14 @@ TEST_F(GuestClients, HeldJobsAreBoundedPerAddressAndInAllAndExpire) {
   std::vector<std::string> first = made;
   first.push_back("server-error-service-unavailable");
   ASSERT_EQ(create(1, kGuestHeld + 1), first) << Log("app.log");
-  std::ofstream(dir_ / "sale.txt") << "NOT NOW\n";
-  const Command printed = Guest(1, "/ipp/print/receipt", "print-job.test",
-                                "-f " + Quote(dir_ / "sale.txt") + " -d filetype=text/plain");
-  EXPECT_NE(printed.output.find("server-error-service-unavailable"), std::string::npos)
-      << printed.output;
+  // The answer comes whole however much of the document is still on its way.
+  for (const std::string& sale : {std::string("NOT NOW\n"), std::string(1 << 20, 'x') + "\n"}) {
+    std::ofstream(dir_ / "sale.txt") << sale;
+    const Command printed = Guest(1, "/ipp/print/receipt", "print-job.test",
+                                  "-f " + Quote(dir_ / "sale.txt") + " -d filetype=text/plain");
+    EXPECT_NE(printed.output.find("server-error-service-unavailable"), std::string::npos)
+        << sale.size() << " bytes: " << printed.output.substr(0, 2000);
+  }
   for (int client = 2; client * kGuestHeld <= kGuestHeldAll; client++)
     ASSERT_EQ(create(client, kGuestHeld), made) << client;
   EXPECT_EQ(create(kClients, 1), std::vector<std::string>{"server-error-service-unavailable"});

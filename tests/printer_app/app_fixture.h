@@ -32,16 +32,30 @@ inline const std::string kPrologue =
     "\x1b@\x12#\x08";  // the app's default darkness: the filters' Standard
 
 
+// A port free on 127.0.0.1 and on [::1] alike: the app listens on both for localhost, and a
+// client that reaches "localhost" may take either, so a port that another test's app holds on one
+// of them would send this test's requests there.
 inline int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    const int v4 = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(v4, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(v4, reinterpret_cast<sockaddr*>(&address), &length);
+    const int v6 = socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 address6{};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = address.sin_port;
+    const bool bothFree = bind(v6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0;
+    close(v6);
+    close(v4);
+    if (bothFree) return ntohs(address.sin_port);
+  }
+  ADD_FAILURE() << "no port free on both loopback addresses";
+  return 0;
 }
 
 // The first job id in ipptool's output, 0 for none.

@@ -102,6 +102,7 @@ class ShopLan : public testing::Test {
   }
 
   static void TearDownTestSuite() {
+    std::ofstream(root_ / "race/stop");  // ends a test's loop that an assertion left running
     Stop(app_);
     Stop(printer_);
     Stop(holder_);
@@ -138,7 +139,8 @@ class ShopLan : public testing::Test {
   }
 
   static bool Ready() {
-    return WaitUntil([] { return Local("/ipp/system", "system-attributes.test").status == 0; });
+    return WaitUntil([] { return Local("/ipp/system", "system-attributes.test").status == 0; },
+                     kGuard);
   }
 
   // The project's test file of that name, else ipptool's own.
@@ -227,7 +229,7 @@ TEST_F(ShopLan, TheLocalSocketIsClosedToOthersFromItsFirstMoment) {
                                            fs::perms::group_read | fs::perms::others_read);
   const std::string race = (root_ / "race").string();
   const pid_t nobody = Spawn(
-      Inside({"/usr/sbin/runuser", "-u", "nobody", "--", "/bin/sh", "-c",
+      Inside({"/usr/bin/timeout", "300", "/usr/sbin/runuser", "-u", "nobody", "--", "/bin/sh", "-c",
               "while [ ! -e " + race +
                   "/stop ]; do curl -s --max-time 5 --unix-socket "
                   "/run/vorn-printer-app.sock -H 'Content-Type: application/ipp' --data-binary @" +

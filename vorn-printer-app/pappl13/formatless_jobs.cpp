@@ -1,10 +1,11 @@
 // The state file's job lines without a format, mended before PAPPL reads them.
 #include "formatless_jobs.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "whole_state.h"
 
 namespace {
 
@@ -40,13 +41,16 @@ void GiveFormatlessJobsAFormat(const char* path) {
   }
   in.close();
   if (!changed) return;
-  // A whole file or none: the old one stays until the mended one is written.
-  const std::string part = std::string(path) + ".formats";
-  std::ofstream out(part, std::ios::binary | std::ios::trunc);
-  out << mended.str();
-  out.close();
-  if (out)
-    rename(part.c_str(), path);
-  else
-    remove(part.c_str());
+  // A whole file or none, the owner's alone, as every save of the state.
+  const std::string text = mended.str();
+  ReplaceWhole(
+      path,
+      [](const char* part, void* data) {
+        const auto* bytes = static_cast<const std::string*>(data);
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << *bytes;
+        out.close();
+        return static_cast<bool>(out);
+      },
+      const_cast<std::string*>(&text));
 }

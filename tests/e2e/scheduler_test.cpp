@@ -825,6 +825,19 @@ class SerialQueue : public Scheduler {
     Stop(pid_);
   }
   void SetPaper(const std::string& state) { WritePaperState(line_, state); }
+  // The line once the printer has read a receipt past the first `from` bytes to its cut: the
+  // backend ends its job when the bytes are in the terminal, before the printer has read them.
+  std::string LineThroughNextCut(size_t from) {
+    std::string line;
+    WaitUntil(
+        [&] {
+          line = ReadFile(line_ / "line.bin");
+          return line.size() >= from + kCut.size() &&
+                 line.compare(line.size() - kCut.size(), kCut.size(), kCut) == 0;
+        },
+        kGuard);
+    return line;
+  }
   fs::path line_;
   pid_t pid_ = -1;
 };
@@ -832,14 +845,14 @@ class SerialQueue : public Scheduler {
 TEST_F(SerialQueue, ReceiptsGoDownTheLineAndThePaperStateComesBack) {
   const int text = Print("serial", "", File("serial.txt", "SERIAL 7.00\n"));
   ASSERT_EQ(AwaitEnd(text), IPP_JSTATE_COMPLETED) << JobLog(text);
-  EXPECT_EQ(ToHex(ReadFile(line_ / "line.bin")),
-            ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + kCut));
+  const std::string first = LineThroughNextCut(0);
+  EXPECT_EQ(ToHex(first), ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + kCut));
   SetPaper("low");
   const int pdf = Print("serial", "", SOURCE_DIR "/examples/receipt.pdf");
   ASSERT_EQ(AwaitEnd(pdf), IPP_JSTATE_COMPLETED) << JobLog(pdf);
   EXPECT_TRUE(AwaitLog(pdf, "media-low")) << JobLog(pdf);
-  const std::string line = ReadFile(line_ / "line.bin");
-  const std::string second = line.substr(line.find(kCut) + kCut.size());
+  const std::string line = LineThroughNextCut(first.size());
+  const std::string second = line.substr(first.size());
   ASSERT_EQ(second.rfind(kPaperQuery, 0), 0u) << ToHex(second.substr(0, 16));
   const PrintedRaster printed = DecodePrintedRaster(second.substr(kPaperQuery.size()));
   ExpectWellFormedRaster(second.substr(kPaperQuery.size()), printed);

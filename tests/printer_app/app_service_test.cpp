@@ -114,6 +114,14 @@ class AppAtDefaultFolders : public PrinterApp {
                  Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
   }
 
+  // What a stopped app of the test's own leaves: its socket and lock in /run, and its folder.
+  static void ForgetOwnApp(const fs::path& root) {
+    std::error_code gone;
+    for (const char* end : {".sock", ".sock.lock"})
+      fs::remove("/run/" + OwnProgram().filename().string() + end, gone);
+    fs::remove_all(root);
+  }
+
   // A name of its own: PAPPL's local socket is named after the program.
   static fs::path OwnProgram() {
     const fs::path own = dir_ / (program_ + "-own");
@@ -169,10 +177,7 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
             std::string::npos)
       ADD_FAILURE() << "printed twice";
   EXPECT_EQ(Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output, before);
-  std::error_code gone;
-  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
-  fs::remove("/run/" + OwnProgram().filename().string() + ".sock.lock", gone);
-  fs::remove_all(root);
+  ForgetOwnApp(root);
 }
 
 // Kills at many moments of a burst of submissions, each right after a save began: the state file
@@ -237,9 +242,7 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
   }
   EXPECT_GT(queued, 0u);
   Stop(app);
-  std::error_code gone;
-  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
-  fs::remove_all(root);
+  ForgetOwnApp(root);
 }
 
 // A SIGKILL in the middle of a job on a printer that takes its bytes slowly: after the next start
@@ -301,9 +304,7 @@ TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
   for (int n = 1; fs::exists(connection(n)); n++)
     if (!seen_.count(n) && ReadFile(connection(n)).find("CRASH LINE") != std::string::npos)
       ADD_FAILURE() << "printed twice";
-  std::error_code gone;
-  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
-  fs::remove_all(root);
+  ForgetOwnApp(root);
 }
 
 // A stop while a job prints on a printer that takes its bytes slowly waits for the receipt, which
@@ -331,6 +332,7 @@ TEST_F(AppAtDefaultFolders, ALogOnStandardErrorPastOneMegabyteHoldsNothingUp) {
     })) << request;
   EXPECT_GT(fs::file_size(root / "app.out"), size_t(1 << 20) + 2);  // it logged, and kept the file
   Stop(pid);
+  ForgetOwnApp(root);
 }
 
 TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
@@ -374,9 +376,7 @@ TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
   EXPECT_TRUE(WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; },
                         std::chrono::seconds(10)));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-  std::error_code gone;
-  fs::remove("/run/" + OwnProgram().filename().string() + ".sock", gone);
-  fs::remove_all(root);
+  ForgetOwnApp(root);
 }
 
 // The app opened to the LAN (server-name=*, TLS), tried from the machine's network address. It runs

@@ -90,14 +90,16 @@ TEST_F(CommandLine, StatusAndOptionsSayWhatTheyShould) {
 // the test's, so that the machine's own stay untouched.
 class AppAtDefaultFolders : public PrinterApp {
  protected:
-  pid_t StartOwnApp(const fs::path& root, int port) {
+  // Its log in root/app.log, or where `logFile` says ("-": standard error, root/app.out).
+  pid_t StartOwnApp(const fs::path& root, int port, const std::string& logFile = "") {
     fs::create_directories(root / "spool");
     fs::create_directories(root / "lib");
     const std::string command =
         "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
         Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
         " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
-        " -o log-file=" + Quote(root / "app.log") + " -o log-level=debug";
+        " -o log-file=" + Quote(logFile.empty() ? (root / "app.log").string() : logFile) +
+        " -o log-level=debug";
     const pid_t pid =
         Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
               root / "app.out");
@@ -307,34 +309,26 @@ TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
   ForgetOwnApp(root);
 }
 
-// A stop while a job prints on a printer that takes its bytes slowly waits for the receipt, which
-// ends whole and cut; a stop with nothing printing ends within 2 s.
 // The log on standard error, as `server > app.log 2>&1` leaves it: a file past PAPPL's rotation
 // size must hold up no request (PAPPL would rotate the file it cannot rename, inside its own lock).
 TEST_F(AppAtDefaultFolders, ALogOnStandardErrorPastOneMegabyteHoldsNothingUp) {
   const fs::path root = dir_ / "stderr-log";
-  fs::create_directories(root / "spool");
-  fs::create_directories(root / "lib");
+  fs::create_directories(root);
   std::ofstream(root / "app.out") << std::string((1 << 20) + 1, 'x') << "\n";
   const int port = FreePort();
-  const std::string command =
-      "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
-      Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
-      " server -o server-port=" + std::to_string(port) +
-      " -o server-options=no-tls -o log-file=- -o log-level=debug";
-  const pid_t pid =
-      Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
-            root / "app.out");
-  for (int request = 0; request < 3; request++)
-    EXPECT_TRUE(WaitUntil([&] {
-      return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
-                 .status == 0;
-    })) << request;
+  const pid_t pid = StartOwnApp(root, port, "-");
+  for (int request = 0; request < 2; request++)
+    EXPECT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
+                  .status,
+              0)
+        << request;
   EXPECT_GT(fs::file_size(root / "app.out"), size_t(1 << 20) + 2);  // it logged, and kept the file
   Stop(pid);
   ForgetOwnApp(root);
 }
 
+// A stop while a job prints on a printer that takes its bytes slowly waits for the receipt, which
+// ends whole and cut; a stop with nothing printing ends within 2 s.
 TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
   const fs::path root = MakeTempDir("vorn-app-stop");
   const int port = FreePort();

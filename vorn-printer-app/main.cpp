@@ -130,7 +130,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
                         paths.spool.c_str(), Option(count, options, "log-file", "-"),
                         LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
-  StopQuickly(system, paths.state.c_str(), paths.socket.c_str());  // before any thread starts
+  StopQuickly(system, paths.socket.c_str());  // before any thread starts
   if (cupsGetOption("private-server", count, options) == nullptr)
     papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
   papplSystemSetEventCallback(

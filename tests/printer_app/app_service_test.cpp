@@ -116,6 +116,14 @@ class AppAtDefaultFolders : public PrinterApp {
                  Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
   }
 
+  // The printer "till" on the app at `port`, for the printer at 127.0.0.1's port `printerPort`.
+  static bool AddTill(int port, const std::string& printerPort) {
+    return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                  "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                      printerPort.substr(0, printerPort.find('\n')))
+               .status == 0;
+  }
+
   // What a stopped app of the test's own leaves: its socket and lock in /run, and its folder.
   static void ForgetOwnApp(const fs::path& root) {
     std::error_code gone;
@@ -137,12 +145,7 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   const std::string before = Shell("ls -d /tmp/pappl* 2>/dev/null | sort").output;
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
-  const std::string printerPort = ReadFile(dir_ / "printer/port");
-  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                       printerPort.substr(0, printerPort.find('\n')))
-                .status,
-            0);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
   const auto pause = [&](const char* operation) {
     return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
                   std::string("-d operation=") + operation)
@@ -189,11 +192,7 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
   const fs::path root = MakeTempDir("vorn-app-burst");
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
-  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                       std::to_string(FreePort()))
-                .status,
-            0);
+  ASSERT_TRUE(AddTill(port, std::to_string(FreePort())));  // a printer that nothing answers at
   std::ofstream(root / "sale.txt") << "SALE\n";
   const fs::path state = root / "lib/vorn-printer-app.state";
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(state).find("</Printer>\n") != std::string::npos; }));
@@ -253,12 +252,7 @@ TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
   const fs::path root = MakeTempDir("vorn-app-crash");
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
-  const std::string printerPort = ReadFile(dir_ / "printer/port");
-  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                       printerPort.substr(0, printerPort.find('\n')))
-                .status,
-            0);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
   std::string text;
   for (int line = 0; text.size() < (8u << 20); line++)
     text += "CRASH LINE " + std::to_string(line) + "\n";
@@ -333,12 +327,7 @@ TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
   const fs::path root = MakeTempDir("vorn-app-stop");
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
-  const std::string printerPort = ReadFile(dir_ / "printer/port");
-  ASSERT_EQ(OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                   "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                       printerPort.substr(0, printerPort.find('\n')))
-                .status,
-            0);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
   const std::string text(10 << 20, 's');  // more than the connection's buffers hold
   std::ofstream(root / "stop.txt") << text;
   std::ofstream(dir_ / "printer/slow");

@@ -18,7 +18,7 @@ namespace {
 volatile sig_atomic_t stopAsked = 0;
 
 struct Stop {
-  std::string state, socket;
+  std::string socket;
   time_t since = 0;
   bool handlersInstalled = false;
 };
@@ -45,9 +45,8 @@ bool CheckStop(pappl_system_t* system, void* data) {
 
 }  // namespace
 
-void StopQuickly(pappl_system_t* system, const char* statePath, const char* socketPath) {
+void StopQuickly(pappl_system_t* system, const char* socketPath) {
   static Stop stop;
-  stop.state = statePath;
   stop.socket = socketPath;
   // Until the loop's first turn puts the app's handler in PAPPL's place, the signals are blocked
   // in the threads started from here on and taken by one of the app's own.

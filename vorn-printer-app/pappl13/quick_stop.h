@@ -12,4 +12,4 @@
 
 inline constexpr int kStopWaitSeconds = 8;
 // Called in the main thread before PAPPL starts any thread of its own.
-void StopQuickly(pappl_system_t* system, const char* statePath, const char* socketPath);
+void StopQuickly(pappl_system_t* system, const char* socketPath);

@@ -173,7 +173,7 @@ TEST(EscposListing, SaysOnceWhatThePictureLeavesOut) {
   EXPECT_EQ(unknown.output, "escpos-listing: cannot write " + picture.path() + " on model vorn_99mm\n");
 }
 
-// The README's picture is what the tool draws of the example stream today.
+// The development guide's picture is what the tool draws of the example stream today.
 TEST(EscposListing, TheReadmesReceiptIsTheToolsPicture) {
   TempPath picture;
   List(ReadFile(SOURCE_DIR "/examples/till-receipt.escpos"),
@@ -193,7 +193,7 @@ TEST(EscposListing, TheReadmesReceiptIsTheToolsPicture) {
   EXPECT_EQ(drawn.first, 464u);
   EXPECT_GT(drawn.second.size(), 464u * 400);
   EXPECT_TRUE(drawn == pixels(SOURCE_DIR "/examples/till-receipt.png"))
-      << "examples/make-till-receipt and the README's command make it again";
+      << "examples/make-till-receipt and docs/development.md's command make it again";
 }
 
 }  // namespace

@@ -215,11 +215,11 @@ TEST(CodePage, CopiesAndGzipConvertEachCopy) {
             ToHex("\x1b@\x1bt" + std::string(1, '\0') + "Th\x82\n" + kCut + "Th\x82\n" + kCut));
 }
 
-// The README's till: a POS library's stream with its own reset, code table, QR code and cut, on a
+// The till guide's stream: a POS library's stream with its own reset, code table, QR code and cut, on a
 // till queue (no driver cut) and a documents queue (the driver's cut too), with the code table
 // chosen again after the stream's reset, and raw.
 TEST(Till, PosLibraryStreamOnTheTillAndTheDocumentsQueue) {
-  const std::string sale = ReadFile(SOURCE_DIR "/examples/pos-sale.bin");  // the README's bytes
+  const std::string sale = ReadFile(SOURCE_DIR "/examples/pos-sale.bin");  // the till guide's bytes
   ASSERT_EQ(sale.size(), 173u);
   ASSERT_EQ(ToHex(sale.substr(0, 5)), "1B 40 1B 74 13");
   ASSERT_EQ(sale.substr(sale.size() - 4), kCut);

@@ -295,7 +295,7 @@ TEST_F(Scheduler, StatusQueriesReachThePrinterWhileTheFilterWaits) {
   EXPECT_EQ(answered, 5);
 }
 
-// The README's recipe for running the driver without a queue.
+// The administrator's guide's recipe for running the driver without a queue.
 TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
   const fs::path out = dir_ / "cupsfilter.bin";
   const Command run =

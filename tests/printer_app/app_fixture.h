@@ -14,7 +14,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <ctime>
 #include <functional>
+#include <random>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,25 +36,28 @@ inline const std::string kPrologue =
 
 // A port free on 127.0.0.1 and on [::1] alike: the app listens on both for localhost, and a
 // client that reaches "localhost" may take either, so a port that another test's app holds on one
-// of them would send this test's requests there.
+// of them would send this test's requests there. It lies below the kernel's ephemeral range, where
+// no client's outgoing connection can be holding it by the time the app binds it.
 inline int FreePort() {
+  static std::minstd_rand pick(getpid() ^ static_cast<unsigned>(time(nullptr)));
   for (int attempt = 0; attempt < 100; attempt++) {
+    const int port = 20000 + static_cast<int>(pick() % 12000);
     const int v4 = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(v4, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(v4, reinterpret_cast<sockaddr*>(&address), &length);
+    address.sin_port = htons(port);
+    const bool v4Free = bind(v4, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     const int v6 = socket(AF_INET6, SOCK_STREAM, 0);
     sockaddr_in6 address6{};
     address6.sin6_family = AF_INET6;
     address6.sin6_addr = in6addr_loopback;
-    address6.sin6_port = address.sin_port;
-    const bool bothFree = bind(v6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0;
+    address6.sin6_port = htons(port);
+    const bool bothFree =
+        v4Free && bind(v6, reinterpret_cast<sockaddr*>(&address6), sizeof address6) == 0;
     close(v6);
     close(v4);
-    if (bothFree) return ntohs(address.sin_port);
+    if (bothFree) return port;
   }
   ADD_FAILURE() << "no port free on both loopback addresses";
   return 0;
@@ -159,19 +164,15 @@ class PrinterApp : public testing::Test {
     ASSERT_TRUE(StartFakePrinter(BIN_DIR "/fake-network-printer", dir_ / "printer", "port", printer_))
         << "no fake printer";
     const std::string printerPort = ReadFile(dir_ / "printer/port");
-    port_ = FreePort();
     // PAPPL names its local socket (/run/NAME.sock, as root) after the program: a name of the
     // test's own keeps an installed service's socket, and the other tests', out of reach.
     program_ = "vorn-app-test-" + std::to_string(getpid());
     const fs::path program = dir_ / program_;
     fs::create_symlink(BIN_DIR "/vorn-printer-app", program);
-    std::vector<std::string> command = {
-        program, "server", "-o", "server-name=localhost", "-o",
-        "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
-        "spool-directory=" + std::string(dir_ / "spool"), "-o",
-        "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o", "paper-poll=2"};
-    command.insert(command.end(), extra.begin(), extra.end());
-    app_ = Spawn(command, dir_ / "app.out");
+    // Another test's app may take the port between the look and the bind: this app then listens
+    // on one loopback address or none, and the other app would answer this test's requests.
+    for (int attempt = 0; attempt < 5 && !ListensOnBoth(program, extra); attempt++) Stop(app_);
+    ASSERT_EQ(ListenerOutcomes(), std::make_pair(2, 0)) << ReadFile(dir_ / "app.log");
     ASSERT_TRUE(WaitUntil([] {
       return Ipp("/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test").status == 0;
     })) << ReadFile(dir_ / "app.out");
@@ -179,6 +180,37 @@ class PrinterApp : public testing::Test {
                                "-d name=receipt -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
                                    printerPort.substr(0, printerPort.find('\n')));
     ASSERT_EQ(create.status, 0) << create.output;
+  }
+
+  // The app on a new port, once it has bound or failed to bind both loopback addresses: true
+  // when it listens on both.
+  static bool ListensOnBoth(const fs::path& program, const std::vector<std::string>& extra) {
+    port_ = FreePort();
+    fs::remove(dir_ / "app.log");
+    std::vector<std::string> command = {
+        program, "server", "-o", "server-name=localhost", "-o",
+        "server-port=" + std::to_string(port_), "-o", "server-options=no-tls", "-o",
+        "spool-directory=" + std::string(dir_ / "spool"), "-o",
+        "log-file=" + std::string(dir_ / "app.log"), "-o", "log-level=debug", "-o", "paper-poll=2"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    app_ = Spawn(command, dir_ / "app.out");
+    WaitUntil([] {
+      const auto [listening, refused] = ListenerOutcomes();
+      return listening + refused >= 2 || waitpid(app_, nullptr, WNOHANG) == app_;
+    });
+    const auto [listening, refused] = ListenerOutcomes();
+    return listening == 2 && refused == 0;
+  }
+
+  // How many of the app's listeners were bound, and how many could not be.
+  static std::pair<int, int> ListenerOutcomes() {
+    const std::string log = ReadFile(dir_ / "app.log");
+    const auto count = [&](const std::string& what) {
+      int n = 0;
+      for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) n++;
+      return n;
+    };
+    return {count("Listening for connections on"), count("Unable to create listener socket")};
   }
 
   // Jobs of an earlier test in the same process are not this test's.

@@ -1,19 +1,55 @@
 # Sourced by the scripts: installs the Debian packages the project needs, then configures and builds.
 
-# To build, and to run the driver under a real scheduler (cups brings cups-driverd, for lpinfo -m;
-# libc6-dev has iconv; cups-filters renders PDF and images as raster; libpng-dev and libjpeg-dev
-# decode PNG and JPEG images; libpappl-dev builds the printer application; the app also asks
-# avahi-client whether avahi-daemon runs and PAM for passwords; the receipt renderer draws QR codes
-# with libqrencode, barcodes with libzint, and takes its fonts from xfonts-terminus and xfonts-base
-# through FreeType at build time).
-PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev libpng-dev libjpeg-dev libqpdf-dev libpappl-dev libavahi-client-dev libpam0g-dev cups-daemon cups-client cups-ppdc cups cups-filters dpkg-dev libqrencode-dev libzint-dev libfreetype-dev xfonts-terminus xfonts-base)
-# To test: GoogleTest, valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
+# The one list of the Debian packages the project needs. The apt-get lines of README.md and docs/
+# are made from these lists (each names its lists in a comment before it, and the test
+# Docs.AptLinesComeFromTheOneList holds them to it), so a package is added here and nowhere else.
+
+# To build the CUPS driver: the compiler and CMake (pkg-config finds the libraries below); libc6-dev
+# has iconv; libcups2-dev is libcups and cups-config; cups-ppdc compiles the PPDs; libpng-dev and
+# libjpeg-dev decode PNG and JPEG images; libqpdf-dev reads a PDF's page sizes; the receipt renderer
+# draws QR codes with libqrencode, barcodes with libzint, and takes its fonts from xfonts-terminus
+# and xfonts-base through FreeType at build time.
+BUILD_PACKAGES=(cmake g++ make pkg-config libc6-dev libcups2-dev cups-ppdc libpng-dev libjpeg-dev libqpdf-dev libqrencode-dev libzint-dev libfreetype-dev xfonts-terminus xfonts-base)
+# To build the printer application: PAPPL, avahi-client (asked whether avahi-daemon runs) and PAM
+# (passwords).
+APP_PACKAGES=(libpappl-dev libavahi-client-dev libpam0g-dev)
+# To run the driver under a real scheduler: cups brings cups-driverd (lpinfo -m), cups-filters
+# renders PDF and images as raster and brings the serial backend.
+CUPS_PACKAGES=(cups-daemon cups-client cups cups-filters)
+# To make the Debian packages (cpack -G DEB): dpkg-shlibdeps finds their dependencies, with file.
+DEB_PACKAGES=(dpkg-dev file)
+# Everything the build, the demo and the end-to-end tests need.
+PACKAGES=("${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${CUPS_PACKAGES[@]}" "${DEB_PACKAGES[@]}")
+# To build the tests: GoogleTest (a default configure builds them; -DBUILD_TESTING=OFF leaves them out).
+TEST_BUILD_PACKAGES=(libgtest-dev)
+# To run the tests: valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
 # ipptool, Chromium and curl (the printer application's web page), qrencode and zbar-tools (QR codes
 # drawn into receipts and read back from the printed dots), tesseract-ocr (the rendered receipts'
 # text read back), iproute2 (the veth pairs of the tests' own LAN).
-TEST_PACKAGES=(libgtest-dev valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr iproute2)
+TEST_PACKAGES=("${TEST_BUILD_PACKAGES[@]}" valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr iproute2)
 # To benchmark: callgrind, wall times, peak memory, write calls.
 BENCH_PACKAGES=(valgrind hyperfine time strace)
+# To check the documented installs on a clean Debian 12 root (scripts/check-install).
+CHECK_INSTALL_PACKAGES=(debootstrap)
+
+# Prints the apt-get line that installs the named lists (apt_line BUILD_PACKAGES CUPS_PACKAGES), as
+# the documents write it.
+apt_line() {
+  local name line="apt-get install"
+  local -a all=()
+  for name in "$@"; do
+    local -n list=$name
+    all+=("${list[@]}")
+  done
+  for name in "${all[@]}"; do
+    if [ $((${#line} + ${#name})) -ge 92 ]; then
+      printf '    %s \\\n' "$line"
+      line="   "
+    fi
+    line+=" $name"
+  done
+  printf '    %s\n' "$line"
+}
 
 require_packages() {
   local missing=() pkg

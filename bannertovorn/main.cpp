@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame.h"
+#include "job_run.h"
 #include "printer_stream.h"
 #include "queue_model.h"
 #include "raster_encoder.h"

@@ -1,5 +1,5 @@
 // commandtovorn: the CUPS filter that turns maintenance command files into printer commands.
-#include "frame.h"
+#include "job_run.h"
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {

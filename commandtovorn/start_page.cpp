@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame.h"
+#include "prologue_epilogue.h"
 #include "paper_report.h"
 #include "printer_commands.h"
 #include "printer_stream.h"

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame.h"
+#include "job_run.h"
+#include "prologue_epilogue.h"
 #include "job_options.h"
 #include "printer_stream.h"
 #include "receipt_copies.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "frame.h"
+#include "prologue_epilogue.h"
 #include "printer_commands.h"
 #include "printer_stream.h"
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "frame.h"
+#include "prologue_epilogue.h"
 #include "page_rows.h"
 #include "printer_stream.h"
 #include "queue_model.h"

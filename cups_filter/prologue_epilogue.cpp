@@ -1,5 +1,5 @@
 // The job prologue and epilogue on the printer stream, and the SIGTERM handler.
-#include "frame.h"
+#include "prologue_epilogue.h"
 #include "paper_report.h"
 #include "printer_stream.h"
 

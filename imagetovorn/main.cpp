@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame.h"
+#include "job_run.h"
+#include "prologue_epilogue.h"
 #include "placement.h"
 #include "printer_stream.h"
 #include "raster_encoder.h"

@@ -10,7 +10,8 @@
 #include <cstring>
 
 #include "document_pages.h"
-#include "frame.h"
+#include "job_run.h"
+#include "prologue_epilogue.h"
 #include "print_raster.h"
 #include "queue_model.h"
 #include "render_with_cups_filters.h"

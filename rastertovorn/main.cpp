@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "frame.h"
+#include "job_run.h"
 #include "print_raster.h"
 
 int main(int argc, char* argv[]) {

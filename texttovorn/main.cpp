@@ -1,5 +1,5 @@
 // texttovorn: the CUPS filter that frames a job's bytes for the receipt printer.
-#include "frame.h"
+#include "job_run.h"
 #include "start_page.h"
 
 int main(int argc, char* argv[]) {

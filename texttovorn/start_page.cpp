@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "frame.h"
+#include "prologue_epilogue.h"
 #include "job_stream.h"
 #include "printer_stream.h"
 

@@ -10,8 +10,12 @@
 #include "device_id.h"
 #include "job_settings.h"
 #include "paper_status.h"
-#include "print_job.h"
+#include "document_type.h"
+#include "framed_job.h"
+#include "identify.h"
 #include "printer_commands.h"
+#include "raster_job.h"
+#include "self_test_page.h"
 
 namespace {
 

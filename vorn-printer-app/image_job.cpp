@@ -1,12 +1,14 @@
 // PNG and JPEG jobs through the shared image code: PAPPL 1.3's own PNG filter loops for ever on a
 // truncated file, and both of its filters turn a wide logo and scale it to the page.
+#include "image_job.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "client_stalls.h"
 #include "image_page.h"
 #include "job_settings.h"
-#include "print_job.h"
+#include "raster_job.h"
 #include "printer_models.h"
 #include "units.h"
 

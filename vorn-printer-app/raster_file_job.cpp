@@ -1,6 +1,8 @@
 // PWG and Apple raster jobs from their spooled file, through the raster callbacks that PAPPL's
 // own streaming called: each page's declared size checked before any of its rows is read, each
 // copy read again from the file, nothing of the document kept in memory.
+#include "raster_file_job.h"
+
 #include <cups/raster.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +16,7 @@
 #include "head_row.h"
 #include "page_rows.h"
 #include "job_settings.h"
-#include "print_job.h"
+#include "raster_job.h"
 #include "printer_models.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "print_job.h"
+#include "device_job.h"
 #include "whole_state.h"
 
 namespace {

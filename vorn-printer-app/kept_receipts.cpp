@@ -1,6 +1,6 @@
 // Recordings live from a job's first device write to its completion event, on the job's thread;
 // the kept pictures are PNG files' bytes in memory, newest first, never on disk.
-#include "receipt_pictures.h"
+#include "kept_receipts.h"
 
 #include <cups/http.h>
 

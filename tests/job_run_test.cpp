@@ -1,4 +1,4 @@
-// The frame the filters share: arguments, job file, prologue, epilogue.
+// The job run and frame the filters share: arguments, job file, prologue, epilogue.
 #include <gtest/gtest.h>
 
 #include "filter_runner.h"

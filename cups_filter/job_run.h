@@ -1,15 +1,10 @@
-// The frame the filters share: the job run, its prologue and epilogue on the printer stream, and
-// cancellation.
+// The job run the filters share: the argument check, the channels, the job's options and copies,
+// from the first argument to the exit status.
 #pragma once
 
 #include <cups/file.h>
 
-#include <csignal>
-
 #include "receipt_job.h"
-
-// Set by CancelJob on SIGTERM; the content phase tests it before every read of the job file.
-extern volatile sig_atomic_t Canceled;
 
 struct Filter {
   const char* name;  // shown in the usage message
@@ -42,13 +37,3 @@ long CopiesFrom(const char* text);
 
 // "ERROR: Unable to open file PATH!", with the path's control characters shown as '?'.
 void ReportUnopenable(const char* path);
-
-// SIGTERM: sets Canceled.
-void CancelJob(int sig);
-// Makes the job cancellable; waits for paper when the settings ask for it; then the receipt's
-// beginning on the printer stream. False, with nothing printed, when the job was cancelled while it
-// waited: the caller ends it with "INFO: Printing Canceled!\n" and no cut.
-bool Setup(const ReceiptSettings& settings);
-// The receipt's end on the printer stream (the drawer unless cancelled, the cut), then the outcome:
-// "INFO: Printing Canceled!\n", or `completedMessage` when not nullptr.
-void EndPage(const ReceiptSettings& settings, const char* completedMessage);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "page_length.h"
 #include "prologue_epilogue.h"
 #include "page_rows.h"
 #include "printer_stream.h"
@@ -97,23 +98,23 @@ void ReportUnsupported(int page, const cups_page_header2_t& h) {
           ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
 }
 
-double PagePoints(const cups_page_header2_t& h) {
-  return h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0];
+double PageWidthPoints(const cups_page_header2_t& h) {
+  return PagePoints(h.cupsPageSize[0], h.PageSize[0]);
 }
 
 // A queue from before the models prints on the head that its page width suggests.
 const PrinterModel& PageModel(const PrinterModel* model, const cups_page_header2_t& h) {
-  return model != nullptr ? *model : ModelForPageWidthMm(MmFromPoints(PagePoints(h)));
+  return model != nullptr ? *model : ModelForPageWidthMm(MmFromPoints(PageWidthPoints(h)));
 }
 
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const PrinterModel* model,
                   bool ownLength, RasterEncoder& encoder, uint8_t* line) {
   static PageRows rows;  // its fit's rows: 1 KiB
-  StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth), PagePoints(h),
-                IsOneBitBlack(h), Raw(h.cupsColorSpace) != CUPS_CSPACE_K);
-  // A page of the document's own length has no blank paper that a layout added.
-  if (!ownLength) ShortenFooterGap(rows, h.cupsHeight, static_cast<int>(h.HWResolution[1]));
+  StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth),
+                PageWidthPoints(h), IsOneBitBlack(h), Raw(h.cupsColorSpace) != CUPS_CSPACE_K);
+  ApplyPageLength(rows, h.cupsHeight, static_cast<int>(h.HWResolution[1]), PageWidthPoints(h),
+                  PagePoints(h.cupsPageSize[1], h.PageSize[1]), ownLength);
   PageEnd end = PageEnd::Whole;
   for (unsigned y = 0; y < h.cupsHeight; y++) {
     if (Canceled) {

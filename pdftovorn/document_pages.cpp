@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "page_length.h"
 #include "units.h"
 
 namespace {
@@ -32,32 +33,39 @@ bool BoxSize(qpdf_data pdf, qpdf_oh page, double& width, double& height) {
 }
 
 // pdftopdf places a page as wide as the roll 1:1 (2% spare), and fits a wider one to the head.
+bool FitsRollWide(double width, double rollMm) { return MmFromPoints(width) <= rollMm * 1.02; }
+
 double LengthOnRollMm(double width, double height, double rollMm, double headMm) {
   double w = MmFromPoints(width), h = MmFromPoints(height);
-  if (w <= rollMm * 1.02) return h;
+  if (FitsRollWide(width, rollMm)) return h;
   if (w > h) std::swap(w, h);
   return w <= rollMm * 1.02 ? h : h * headMm / w;
 }
 
 }  // namespace
 
-double DocumentLengthMm(const char* path, double rollMm, double headMm, double longestMm) {
+DocumentPages ReadDocumentPages(const char* path, double rollMm, double headMm, double longestMm) {
   qpdf_data pdf = qpdf_init();
   qpdf_silence_errors(pdf);
   qpdf_set_suppress_warnings(pdf, QPDF_TRUE);
-  double length = 0;
+  DocumentPages pages{0, false, true};
   if ((qpdf_read(pdf, path, nullptr) & QPDF_ERRORS) == 0 &&
       (qpdf_push_inherited_attributes_to_page(pdf) & QPDF_ERRORS) == 0) {
-    const int pages = qpdf_get_num_pages(pdf);
-    for (int i = 0; i < pages; i++) {
+    const int count = qpdf_get_num_pages(pdf);
+    for (int i = 0; i < count; i++) {
       double width, height;
-      if (BoxSize(pdf, qpdf_get_page_n(pdf, static_cast<size_t>(i)), width, height))
-        length = std::max(length, LengthOnRollMm(width, height, rollMm, headMm));
+      if (!BoxSize(pdf, qpdf_get_page_n(pdf, static_cast<size_t>(i)), width, height)) continue;
+      pages.fitRollWide = pages.fitRollWide && FitsRollWide(width, rollMm);
+      const double length = LengthOnRollMm(width, height, rollMm, headMm);
+      if (length <= pages.lengthMm) continue;
+      pages.lengthMm = length;
+      pages.laidOut = IsLayoutPagePoints(width, height);
     }
   }
   // Taken, so that qpdf does not report them itself: pdftopdf says what is wrong with the file.
   while (qpdf_more_warnings(pdf)) qpdf_next_warning(pdf);
   if (qpdf_has_error(pdf)) qpdf_get_error(pdf);
   qpdf_cleanup(&pdf);
-  return std::min(length, longestMm);
+  pages.lengthMm = std::min(pages.lengthMm, longestMm);
+  return pages;
 }

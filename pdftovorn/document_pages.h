@@ -2,8 +2,14 @@
 // the queue's prints at its own length.
 #pragma once
 
-// The length in mm that the longest page of the PDF at `path` takes on a roll `rollMm` wide whose
-// head prints `headMm`: its own length, or less for a page wider than the roll, which is fitted
-// to the head (a landscape page turned first); 0 when the file cannot be read as a PDF. At most
-// `longestMm`, for a page that lies about its size.
-double DocumentLengthMm(const char* path, double rollMm, double headMm, double longestMm);
+struct DocumentPages {
+  // The length in mm that the longest page takes on the roll: its own length, or less for a page
+  // wider than the roll, which is fitted to the head (a landscape page turned first); 0 when the
+  // file cannot be read as a PDF. At most the longest page, for a page that lies about its size.
+  double lengthMm;
+  bool laidOut;      // that page is of a layout size (page_length.h), as a browser's page is
+  bool fitRollWide;  // every page fits the roll's width as it is: none is turned
+};
+
+// The pages of the PDF at `path` on a roll `rollMm` wide whose head prints `headMm`.
+DocumentPages ReadDocumentPages(const char* path, double rollMm, double headMm, double longestMm);

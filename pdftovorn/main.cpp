@@ -5,12 +5,14 @@
 // costs next to nothing, and prints through the raster filter's code.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "document_pages.h"
 #include "job_run.h"
+#include "page_length.h"
 #include "prologue_epilogue.h"
 #include "print_raster.h"
 #include "queue_model.h"
@@ -22,18 +24,30 @@ namespace {
 // Ghostscript writes CUPS raster row by row, a system call each, unless it compresses.
 constexpr char kCompressedRaster[] = "-dcupsRasterVersion=2";
 
-// The job's options, and a page as long as the document's own when that is longer than the
-// page the job gets (`ownLength` then); the caller frees it.
+// The job's options and the page the document is laid out on: its own page when it is longer
+// than the page the job gets (a till's long receipt: `ownLength` then, unless its size is one that
+// programs lay out on), or of a layout size other than the queue's (a browser's page on 3 m);
+// pages that fit the roll's width are never turned. The caller frees it.
 char* LayoutOptions(const char* jobOptions, const char* pdf, bool& ownLength) {
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   QueuePage page{};
-  char size[64] = "";
-  if (QueuePageFor(count, options, getenv("PPD"), page) && !page.named) {
+  char size[96] = "";
+  if (QueuePageFor(count, options, getenv("PPD"), page)) {
     const double rollMm = MmFromPoints(page.widthPt), lengthMm = MmFromPoints(page.lengthPt);
-    const double ownMm = DocumentLengthMm(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
-    ownLength = ownMm > lengthMm + 0.5;
-    if (ownLength) snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm", rollMm, ownMm);
+    const DocumentPages own =
+        ReadDocumentPages(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
+    const bool longer = own.lengthMm > lengthMm + 0.5;
+    const bool otherLayout = own.laidOut && own.fitRollWide &&
+                             std::fabs(own.lengthMm - lengthMm) > kPageSizeToleranceMm;
+    const bool ownPage = !page.named && (longer || otherLayout);
+    ownLength = ownPage && !own.laidOut;
+    // pdftopdf turns a page whose orientation differs from the queue's: an 80 x 60 mm receipt.
+    const char* upright = own.fitRollWide && own.lengthMm > 0 ? " nopdfAutoRotate" : "";
+    if (ownPage)
+      snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm%s", rollMm, own.lengthMm, upright);
+    else
+      snprintf(size, sizeof size, "%s", upright);
   }
   cupsFreeOptions(count, options);
   const size_t length = strlen(jobOptions) + strlen(size) + 1;

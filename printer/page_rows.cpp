@@ -2,6 +2,7 @@
 #include "page_rows.h"
 
 #include "head_row.h"
+#include "page_length.h"
 #include "units.h"
 
 bool PageIsFitted(const PrinterModel& model, int width, double pagePoints) {
@@ -26,7 +27,9 @@ void StartPageRows(PageRows& rows, RasterEncoder& encoder, const PrinterModel& m
   StartRasterPage(encoder, model.headDots);
 }
 
-void ShortenFooterGap(PageRows& rows, long pageRows, int dotsPerInch) {
+void ApplyPageLength(PageRows& rows, long pageRows, int dotsPerInch, double widthPoints,
+                     double lengthPoints, bool ownLength) {
+  if (ownLength || !IsLayoutPagePoints(widthPoints, lengthPoints)) return;
   const long fitted = rows.fitting ? pageRows * rows.fit.scaled / rows.fit.source : pageRows;
   ShortenFooterGap(*rows.encoder, fitted, dotsPerInch);
 }

@@ -32,9 +32,13 @@ bool PageIsFitted(const PrinterModel& model, int width, double pagePoints);
 // Starts the page on the encoder, on the model's head.
 void StartPageRows(PageRows& rows, RasterEncoder& encoder, const PrinterModel& model, int width,
                    double pagePoints, bool oneBit, bool zeroIsBlack);
-// The page just started is `pageRows` long at `dotsPerInch`: on a page as long as the 3 m roll,
-// the blank paper before a footer is cut short (ShortenFooterGap), in the rows the fit gives.
-void ShortenFooterGap(PageRows& rows, long pageRows, int dotsPerInch);
+// The page just started, `pageRows` long at `dotsPerInch` and `widthPoints` x `lengthPoints` as
+// its header says, by the page-length rule (page_length.h): a layout's blank paper before its
+// footer and its frame's side lines cut short (ShortenFooterGap), in the rows the fit gives.
+// `ownLength`: the page was made as long as the document's own, which is no layout whatever its
+// size (a receipt longer than 3 m, fitted to them).
+void ApplyPageLength(PageRows& rows, long pageRows, int dotsPerInch, double widthPoints,
+                     double lengthPoints, bool ownLength);
 // One row of the page.
 void AddPageRow(PageRows& rows, const uint8_t* row);
 // The page's end: a fitted row still pending, and the encoder's page.

@@ -58,33 +58,77 @@ void StartRasterPage(RasterEncoder& encoder, int headDots) {
   encoder.inked = false;
   encoder.row = 0;
   encoder.footerFrom = -1;
+  encoder.frameRows = 0;
+  encoder.repeats = 0;
+  encoder.heldRows = 0;
 }
 
 void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch) {
   constexpr double kZoneMm = 40, kGapMm = 10;
   const auto rows = [&](double mm) { return DotsFromMm(mm, dotsPerInch); };
-  if (encoder.keepLength || pageRows < rows(kLongestPageMm - 1)) return;
+  if (encoder.keepLength) return;
   encoder.footerFrom = pageRows - rows(kZoneMm);
   encoder.footerGap = rows(kGapMm);
+  encoder.frameRows = rows(kZoneMm);
 }
+
+namespace {
+
+void AddToBand(RasterEncoder& encoder, const uint8_t* dots) {
+  memcpy(
+      encoder.band + kRasterBandHeaderSize + static_cast<size_t>(encoder.rows) * encoder.rowBytes,
+      dots, encoder.rowBytes);
+  if (++encoder.rows == encoder.bandRows) SendBand(encoder);
+}
+
+// The run of unchanged rows has ended: the rows held back print unless it was a frame's.
+void EndRun(RasterEncoder& encoder) {
+  if (encoder.repeats <= encoder.frameRows)
+    for (; encoder.heldRows > 0; encoder.heldRows--) AddToBand(encoder, encoder.last);
+  encoder.heldRows = 0;
+  encoder.repeats = 0;
+}
+
+// A frame's rows are lines down the page: ink in few of the row's bytes, not an area.
+bool IsLines(const uint8_t* dots, int length) {
+  int inked = 0;
+  for (int i = 0; i < length; i++) inked += dots[i] != 0;
+  return inked * 8 <= length;
+}
+
+// On a laid-out page, true when the row is held back as part of a run of unchanged lines.
+bool HeldInRun(RasterEncoder& encoder, const uint8_t* dots) {
+  if (encoder.frameRows == 0) return false;
+  if (encoder.repeats > 0 && memcmp(dots, encoder.last, encoder.rowBytes) == 0) {
+    if (++encoder.repeats <= encoder.footerGap) return false;
+    encoder.heldRows++;
+    return true;
+  }
+  EndRun(encoder);
+  if (!IsLines(dots, encoder.rowBytes)) return false;
+  memcpy(encoder.last, dots, encoder.rowBytes);
+  encoder.repeats = 1;
+  return false;
+}
+
+}  // namespace
 
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
   const long row = encoder.row++;
   if (IsBlank(dots, encoder.rowBytes)) {
+    if (encoder.repeats > 0) EndRun(encoder);
     SendBand(encoder);
     encoder.blankRows++;
     return;
   }
+  if (HeldInRun(encoder, dots)) return;
   if (encoder.footerFrom >= 0 && row >= encoder.footerFrom && encoder.blankRows > encoder.footerGap)
     encoder.blankRows = encoder.footerGap;
   if (encoder.blankRows > 0 && (encoder.inked || encoder.keepLength))
     WriteFeed(encoder.sink, encoder.blankRows);
   encoder.blankRows = 0;
   encoder.inked = true;
-  memcpy(
-      encoder.band + kRasterBandHeaderSize + static_cast<size_t>(encoder.rows) * encoder.rowBytes,
-      dots, encoder.rowBytes);
-  if (++encoder.rows == encoder.bandRows) SendBand(encoder);
+  AddToBand(encoder, dots);
 }
 
 void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit) {
@@ -94,6 +138,7 @@ void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit) {
 }
 
 void FinishRasterPage(RasterEncoder& encoder) {
+  if (encoder.repeats > 0) EndRun(encoder);
   SendBand(encoder);
   if (encoder.keepLength) WriteFeed(encoder.sink, encoder.blankRows);
   encoder.blankRows = 0;

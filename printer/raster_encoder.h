@@ -22,7 +22,11 @@ struct RasterEncoder {
   bool inked;       // the page has printed a row
   long row;         // the page's rows so far
   long footerFrom;  // from this row on, ink after a long blank run is a footer; -1: none
-  long footerGap;   // what the blank run before a footer is fed as
+  long footerGap;   // what the blank run before a footer, or a frame's side lines, print as
+  long frameRows;   // a laid-out page's run of unchanged rows longer than this is a frame's; 0: none
+  long repeats;     // rows of the run of lines under way that equal `last`
+  long heldRows;    // of them, past footerGap, not sent yet
+  uint8_t last[kMaxHeadBytes];
   uint8_t band[kRasterBandHeaderSize + kLongBandRows * kMaxHeadBytes];
 };
 
@@ -31,11 +35,13 @@ void StartRasterJob(RasterEncoder& encoder, const PrinterSink& sink, bool shortB
                     bool keepLength);
 // `headDots`: the model's head, whole bytes, at most kWideHeadDots.
 void StartRasterPage(RasterEncoder& encoder, int headDots);
-// A page as long as the 3 m roll page was laid out on the whole of it by a program (a browser's or
-// an office program's page, its footer at its bottom), not a receipt of its own length: the blank
-// run before ink that starts in its last 40 mm is fed as 10 mm at most. A receipt placed on the
-// page ends long before, its blank runs kept. For the page just started, `pageRows` long at
-// `dotsPerInch`; the page length kept keeps it whole.
+// The page just started, `pageRows` long at `dotsPerInch`, is a layout (page_length.h), not a
+// receipt of its own length: the blank run before ink that starts in its last 40 mm is fed as
+// 10 mm at most, and a run of more than 40 mm of unchanged rows of lines, ink in at most an eighth
+// of a row (a frame's side lines, as CUPS's test page draws them down the whole page), prints as
+// its first 10 mm; an area of ink (a black box) prints whole. A receipt placed on
+// the page ends long before its footer zone, its blank runs kept. The page length kept keeps it
+// whole.
 void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);

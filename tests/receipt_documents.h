@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,25 @@ inline std::string LongReceiptPdf(double lengthMm, const std::string& text, doub
       if (modules[y][x] == '#')
         boxes.push_back({qrLeft + x * module, qrTop - (y + 1) * module, module, module});
   return SimplePdf(widthMm, lengthMm, {boxes});
+}
+
+// A four-line order ticket as Chromium prints a page to PDF, on a `widthMm` x `lengthMm` page (its
+// CSS page size), with the browser's header (date, title) and footer (address, page number) or
+// without; `dir` holds the browser's profile and the files.
+inline std::filesystem::path ChromiumTicketPdf(const std::filesystem::path& dir, double widthMm,
+                                               double lengthMm, bool headerAndFooter) {
+  const std::string name = "ticket-" + std::to_string(static_cast<int>(widthMm)) + "x" +
+                           std::to_string(static_cast<int>(lengthMm)) +
+                           (headerAndFooter ? "-hf" : "");
+  const std::filesystem::path html = dir / (name + ".html"), pdf = dir / (name + ".pdf");
+  std::ofstream(html) << "<html><head><title>Order 42</title><style>@page { size: " << widthMm
+                      << "mm " << lengthMm << "mm; } body { font: 12pt sans-serif; }</style>"
+                      << "</head><body><p>Table 7</p><p>2 x Flat white</p><p>1 x Croissant</p>"
+                      << "<p>Total 9.50</p></body></html>\n";
+  Shell("timeout 120 chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+        Quote(dir / "chromium") + (headerAndFooter ? "" : " --no-pdf-header-footer") +
+        " --print-to-pdf=" + Quote(pdf) + " " + Quote("file://" + html.string()) + " 2>/dev/null");
+  return pdf;
 }
 
 inline void WriteGreyPng(const std::filesystem::path& path,

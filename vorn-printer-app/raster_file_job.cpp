@@ -14,6 +14,7 @@
 
 #include "client_stalls.h"
 #include "head_row.h"
+#include "page_length.h"
 #include "page_rows.h"
 #include "job_settings.h"
 #include "raster_job.h"
@@ -54,7 +55,7 @@ void Refusal(const PrinterModel& model, const cups_page_header2_t& h, unsigned p
   }
   const int width = static_cast<int>(h.cupsWidth);
   const bool fitted =
-      PageIsFitted(model, width, h.cupsPageSize[0] > 0 ? h.cupsPageSize[0] : h.PageSize[0]);
+      PageIsFitted(model, width, PagePoints(h.cupsPageSize[0], h.PageSize[0]));
   const long rows = fitted ? long{h.cupsHeight} * model.headDots / width : long{h.cupsHeight};
   if (rows > DotsForMm(model, kLongestPageMm))
     snprintf(why, sizeof why, "The raster page %u is too long: %ld mm (at most %d mm).", page,

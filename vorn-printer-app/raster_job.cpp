@@ -5,6 +5,7 @@
 #include "device_job.h"
 #include "device_sink.h"
 #include "job_settings.h"
+#include "page_length.h"
 #include "page_rows.h"
 #include "raster_encoder.h"
 #include "kept_receipts.h"
@@ -63,17 +64,19 @@ bool ImagePageStart(pappl_job_t* job, pappl_pr_options_t* options) {
   raster->imageRows = false;
   const cups_page_header2_t& page = options->header;
   StartPageRows(raster->rows, raster->encoder, *raster->settings.model,
-                static_cast<int>(page.cupsWidth),
-                page.cupsPageSize[0] > 0 ? page.cupsPageSize[0] : page.PageSize[0],
+                static_cast<int>(page.cupsWidth), PagePoints(page.cupsPageSize[0], page.PageSize[0]),
                 page.cupsBitsPerPixel == 1, page.cupsColorSpace != CUPS_CSPACE_K);
   return true;
 }
 
 bool RasterPageStart(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t*, unsigned) {
   ImagePageStart(job, options);
-  // The 3 m roll is the default media: clients lay pages out on it, footers at its end.
-  ShortenFooterGap(static_cast<RasterJob*>(papplJobGetData(job))->rows, options->header.cupsHeight,
-                   static_cast<int>(options->header.HWResolution[1]));
+  // Clients lay their pages out on the media: a page of a layout size is one.
+  const cups_page_header2_t& page = options->header;
+  ApplyPageLength(static_cast<RasterJob*>(papplJobGetData(job))->rows, page.cupsHeight,
+                  static_cast<int>(page.HWResolution[1]),
+                  PagePoints(page.cupsPageSize[0], page.PageSize[0]),
+                  PagePoints(page.cupsPageSize[1], page.PageSize[1]), false);
   return true;
 }
 

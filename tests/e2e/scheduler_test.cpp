@@ -514,7 +514,7 @@ TEST_F(Scheduler, ShortReceiptUsesOnlyItsOwnLength) {
 }
 
 // A page as a browser or an office program lays it out on the queue's default page: a block at
-// its top, a footer at its bottom. Both print, on no more paper than an ordinary page.
+// its top, a footer at its bottom. Both print, the blank paper between them cut to 10 mm.
 TEST_F(Scheduler, PageLaidOutOnTheDefaultPageCostsAnOrdinaryPage) {
   for (const ModelCase& model : kModelCases) {
     const std::string queue = std::string("footer-") + model.driver;
@@ -527,8 +527,8 @@ TEST_F(Scheduler, PageLaidOutOnTheDefaultPageCostsAnOrdinaryPage) {
     const PrintedRaster printed = DecodePrintedRaster(PrintToEnd(queue, "", pdf));
     const InkExtent ink = InkExtentOf(printed);
     const double dotsPerMm = model.dpi / 25.4;
-    EXPECT_LE(printed.rows.size(), 320 * dotsPerMm) << queue;
-    EXPECT_NEAR(ink.rows(), 282 * dotsPerMm, 3 * dotsPerMm) << queue << ": the block to the footer";
+    EXPECT_NEAR(ink.rows(), (20 + 10 + 2) * dotsPerMm, 6) << queue << ": the block to the footer";
+    EXPECT_NEAR(InkedRows(printed), (20 + 2) * dotsPerMm, 4) << queue << ": the footer is there";
     EXPECT_NEAR(ink.dots(), 40 * dotsPerMm, 3) << queue;
   }
   // A queue whose default page is the 3 m roll, as queues made with the previous version have: the
@@ -542,6 +542,44 @@ TEST_F(Scheduler, PageLaidOutOnTheDefaultPageCostsAnOrdinaryPage) {
   EXPECT_LE(printed.rows.size(), 320 * kDotsPerMm);
   EXPECT_NEAR(InkExtentOf(printed).rows(), (20 + 10 + 2) * kDotsPerMm, 6);
   EXPECT_NEAR(InkedRows(printed), (20 + 2) * kDotsPerMm, 4);  // the footer is there
+}
+
+// The page-length rule on each head: Chromium's four-line ticket laid out on the whole roll and on
+// the 297 mm page, chosen by the queue's default, by the job or by the document's own size, with
+// the browser's header and footer, prints as a ticket; an 80 x 60 mm receipt (a page as wide as the
+// roll, shorter than it is wide) prints upright; a receipt of its own length 1:1.
+TEST_F(Scheduler, PageLengthRuleOnEachHead) {
+  for (const ModelCase& model : kModelCases) {
+    const std::string queue = std::string("length-") + model.driver;
+    const Command add = Shell("lpadmin -p " + queue + " -E -v record:" + (dir_ / "out").string() +
+                              " -m vorn/" + model.ppd);
+    ASSERT_EQ(add.status, 0) << add.output;
+    const double roll = model.rollMm, dotsPerMm = model.dpi / 25.4;
+    const std::string size = std::to_string(model.rollMm) + "x";
+    const fs::path onRoll = ChromiumTicketPdf(dir_, roll, 3000, true);
+    const fs::path onPage = ChromiumTicketPdf(dir_, roll, 297, true);
+    const struct {
+      fs::path file;
+      std::string options;
+    } tickets[] = {
+        {onRoll, ""},  {onRoll, "-o PageSize=" + size + "3000mm"},
+        {onPage, ""},  {onPage, "-o media=" + size + "297mm"},
+    };
+    for (const auto& t : tickets) {
+      const PrintedRaster printed = DecodePrintedRaster(PrintToEnd(queue, t.options, t.file));
+      const double paperMm = printed.rows.size() / dotsPerMm;
+      EXPECT_LE(paperMm, 100) << queue << " " << t.file << " " << t.options;
+      EXPECT_GT(InkedRows(printed), 12 * dotsPerMm) << queue << " " << t.file << " " << t.options;
+    }
+    // A bar across the top of an 80 x 60 mm page: along the head when upright.
+    const fs::path shortPage =
+        File(queue + "-60.pdf", SimplePdf(roll, 60, {{{10, 50, roll - 20, 3}}}));
+    for (const std::string& options : {std::string(), "-o media=" + size + "3000mm"}) {
+      const InkExtent ink = InkExtentOf(DecodePrintedRaster(PrintToEnd(queue, options, shortPage)));
+      EXPECT_NEAR(ink.dots(), (roll - 20) * dotsPerMm, 3) << queue << " " << options;
+      EXPECT_NEAR(ink.rows(), 3 * dotsPerMm, 2) << queue << " " << options;
+    }
+  }
 }
 
 // A 400 x 150 logo, a black corner at its top left: upright and a pixel to a dot unless the job

@@ -208,3 +208,53 @@ TEST_F(AppModels, GenericDriverSendsNoDc2Command) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page-length rule through a CUPS everywhere queue on each driver, as on the PPD queues:
+// Chromium's four-line ticket laid out on the app's whole roll (the queue's default) and on the
+// 297 mm page that the job names, header and footer included, prints as a ticket; CUPS's test
+// page, a frame round the whole 3 m page, as a short receipt; an 80 x 60 mm receipt upright.
+TEST_F(AppModels, PageLengthRuleOnEachDriver) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  for (const ModelCase& model : kModelCases) {
+    AddPrinter(std::string("length_") + model.driver, model.driver);
+    const EverywhereQueue queue(Uri(std::string("/ipp/print/length_") + model.driver));
+    ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+    const double roll = model.rollMm, dotsPerMm = model.dpi / 25.4;
+    const std::string pageMedia =
+        "-o media=om_" + std::to_string(model.rollMm) + "mm-roll_" + std::to_string(model.rollMm) +
+        "x297mm";
+    const struct {
+      fs::path file;
+      std::string options;
+      double mostMm, inkedMm;
+    } cases[] = {
+        {ChromiumTicketPdf(dir_, roll, 3000, true), "", 100, 12},
+        {ChromiumTicketPdf(dir_, roll, 297, true), pageMedia, 100, 12},
+        {"/usr/share/cups/data/testprint", "", 150, 30},
+    };
+    for (const auto& c : cases) {
+      const Command lp = queue.Print(c.options, c.file);
+      ASSERT_EQ(lp.status, 0) << lp.output;
+      const PrintedRaster printed = DecodePrintedRaster(NextJobBytes());
+      int inked = 0;
+      for (const std::string& row : printed.rows)
+        inked += row.find_first_not_of('\0') != std::string::npos;
+      EXPECT_LE(printed.rows.size() / dotsPerMm, c.mostMm) << model.driver << " " << c.file;
+      EXPECT_GT(inked, c.inkedMm * dotsPerMm) << model.driver << " " << c.file;
+    }
+    const fs::path shortPage = dir_ / "60.pdf";
+    std::ofstream(shortPage) << SimplePdf(roll, 60, {{{10, 50, roll - 20, 3}}});
+    // On the CUPS side of an everywhere queue, cups-filters turns a page that is wider than long
+    // onto the queue's long page unless the job says not to (the guide says so); the PPD queues'
+    // pdftovorn says it itself.
+    const Command lp = queue.Print("-o pdfAutoRotate=false", shortPage);
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const InkExtent ink = InkExtentOf(DecodePrintedRaster(NextJobBytes()));
+    EXPECT_NEAR(ink.dots(), (roll - 20) * dotsPerMm, 3) << model.driver << ": upright";
+    EXPECT_NEAR(ink.rows(), 3 * dotsPerMm, 2) << model.driver << ": upright";
+  }
+}
+
+}  // namespace

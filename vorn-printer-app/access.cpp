@@ -11,7 +11,7 @@
 #include "form_origin.h"
 #include "guest_jobs.h"
 #include "logins.h"
-#include "refused_attribute.h"
+#include "pappl13/refused_attribute.h"
 #include "request_rules.h"
 #include "web_session.h"
 

@@ -1,9 +1,12 @@
 // The app's subcommands in the place of PAPPL's own, where PAPPL 1.3 falls short (pappl13/).
 #include "command_line.h"
 
-#include "page_descriptions.h"
-#include "server_connection.h"
-#include "subcommands.h"
+#include <iterator>
+
+#include "job_settings.h"
+#include "pappl13/page_descriptions.h"
+#include "pappl13/server_connection.h"
+#include "pappl13/subcommands.h"
 
 bool ListsDrivers(const std::vector<std::string>& words) {
   static const std::string kTakeAValue = "dhjmnotuv";  // PAPPL's options followed by their value
@@ -32,7 +35,8 @@ int RunOwnSubcommand(const char* program, const std::vector<std::string>& words)
 
 int AfterSubcommand(const char* program, const std::vector<std::string>& words, int status) {
   if (status == 0 && words.size() > 1 && words[1] == "options")
-    return ShowVendorOptions(program, words);
+    return ShowVendorOptions(program, words,
+                             {std::begin(kVendorAttributes), std::end(kVendorAttributes)});
   return status;
 }
 

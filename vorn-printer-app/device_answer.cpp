@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pappl13/socket_descriptor.h"
 #include "printer_commands.h"
 #include "serial_scheme.h"
-#include "socket_descriptor.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 
 #include "paper_status.h"
-#include "whole_state.h"
+#include "pappl13/whole_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // refuses).
 #include "document_type.h"
 
-#include "page_descriptions.h"
+#include "pappl13/page_descriptions.h"
 
 // ESC/POS by its first command; text when the bytes seen are printable (UTF-8 included), as a
 // .txt file that the command line sends as application/octet-stream is.

@@ -8,15 +8,15 @@
 #include <cstring>
 #include <memory>
 
-#include "client_stalls.h"
 #include "device_job.h"
 #include "device_sink.h"
 #include "job_settings.h"
 #include "job_stream.h"
-#include "page_descriptions.h"
+#include "kept_receipts.h"
+#include "pappl13/client_stalls.h"
+#include "pappl13/page_descriptions.h"
 #include "printer_commands.h"
 #include "receipt_copies.h"
-#include "kept_receipts.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client_stalls.h"
 #include "image_page.h"
 #include "job_settings.h"
-#include "raster_job.h"
+#include "pappl13/client_stalls.h"
 #include "printer_models.h"
+#include "raster_job.h"
 #include "units.h"
 
 namespace {

@@ -16,22 +16,30 @@
 
 #include "access.h"
 #include "command_line.h"
-#include "device_schemes.h"
-#include "drivers.h"
-#include "formatless_jobs.h"
-#include "guest_jobs.h"
-#include "job_order.h"
-#include "log_rotation.h"
-#include "quick_stop.h"
-#include "paper_status.h"
+#include "device_job.h"
 #include "document_type.h"
+#include "drivers.h"
 #include "framed_job.h"
+#include "guest_jobs.h"
 #include "image_job.h"
-#include "raster_file_job.h"
 #include "kept_receipts.h"
-#include "printer_home.h"
-#include "requeue_on_load.h"
-#include "whole_state.h"
+#include "paper_status.h"
+#include "pappl13/copies_flag.h"
+#include "pappl13/device_id_option.h"
+#include "pappl13/device_schemes.h"
+#include "pappl13/form_token.h"
+#include "pappl13/formatless_jobs.h"
+#include "pappl13/job_order.h"
+#include "pappl13/local_socket.h"
+#include "pappl13/log_rotation.h"
+#include "pappl13/printer_home.h"
+#include "pappl13/quick_stop.h"
+#include "pappl13/requeue_on_load.h"
+#include "pappl13/whole_state.h"
+#include "preview_scheme.h"
+#include "raster_file_job.h"
+#include "serial_scheme.h"
+#include "web_session.h"
 
 namespace {
 
@@ -133,7 +141,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
                         paths.spool.c_str(), Option(count, options, "log-file", "-"),
                         LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
-  StopQuickly(system, paths.socket.c_str());  // before any thread starts
+  StopQuickly(system, paths.socket.c_str(), JobsPrinting);  // before any thread starts
   if (cupsGetOption("private-server", count, options) == nullptr)
     papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
   papplSystemSetEventCallback(
@@ -178,7 +186,14 @@ int main(int argc, char* argv[]) {
   signal(SIGPIPE, SIG_IGN);  // PAPPL writes to a printer's socket with write(): a lost link fails
   const char* slash = strrchr(argv[0], '/');
   programName = slash ? slash + 1 : argv[0];
-  AddDeviceSchemes();
+  AddDeviceSchemes([] {
+    AddSerialScheme();
+    AddPreviewScheme();
+  });
+  // PAPPL 1.3's workarounds (pappl13/) wired to the app's rules.
+  GuardLocalSocket({ProtectLocalSocket, AuthorizeClient});
+  UseFormTokens(FormToken);
+  OrderJobs(WatchPrinter);
   std::vector<std::string> words = WithCopiesOption(argc, argv);
   QuoteDeviceIdOption(words);
   if (const int status = RunOwnSubcommand(programName, words); status >= 0) return status;

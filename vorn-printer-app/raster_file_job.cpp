@@ -12,13 +12,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client_stalls.h"
-#include "head_row.h"
+#include "job_settings.h"
 #include "page_length.h"
 #include "page_rows.h"
-#include "job_settings.h"
-#include "raster_job.h"
+#include "pappl13/client_stalls.h"
 #include "printer_models.h"
+#include "raster_job.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "guest_jobs.h"
 #include "job_settings.h"
-#include "page_descriptions.h"
-#include "refused_attribute.h"
+#include "pappl13/page_descriptions.h"
+#include "pappl13/refused_attribute.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Bounded waits on clients, raster documents spooled, and the jobs whose documents were cut off.
 #include "client_stalls.h"
 
-#include <dlfcn.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +8,8 @@
 #include <mutex>
 #include <set>
 #include <utility>
+
+#include "next_symbol.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void HoldWhileSpooling(pappl_job_t* job) {
 
 extern "C" http_t* httpAcceptConnection(int fd, int blocking) {
   using Accept = http_t* (*)(int, int);
-  static const auto cupsOwn = reinterpret_cast<Accept>(dlsym(RTLD_NEXT, "httpAcceptConnection"));
+  static const auto cupsOwn = NextSymbol<Accept>("httpAcceptConnection");
   http_t* http = cupsOwn(fd, blocking);
   if (http != nullptr) httpSetTimeout(http, kClientStallSeconds, GiveUp, nullptr);
   return http;
@@ -55,7 +56,7 @@ extern "C" http_t* httpAcceptConnection(int fd, int blocking) {
 
 extern "C" void _papplJobSubmitFile(pappl_job_t* job, const char* filename) {
   using Submit = void (*)(pappl_job_t*, const char*);
-  static const auto papplsOwn = reinterpret_cast<Submit>(dlsym(RTLD_NEXT, "_papplJobSubmitFile"));
+  static const auto papplsOwn = NextSymbol<Submit>("_papplJobSubmitFile");
   // PAPPL's own spooling reads until the client stops, and takes a stall for the end.
   if (connectionStalled) MarkCutOff(job);
   papplsOwn(job, filename);

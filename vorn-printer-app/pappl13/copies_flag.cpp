@@ -1,9 +1,5 @@
-// PAPPL 1.3.1's `submit -n COPIES` files the count and never sends it: the job prints once.
-// Seen: app_service_test, SubmitsTextWithCopiesAndRefusesPdf.
-// Fixed in: 1.4.4 (`-n` support for setting the number of copies, #312).
-//
-// The app says `-n COPIES` as `-o copies=COPIES`, which PAPPL sends.
-#include "command_line.h"
+// `-n COPIES` said as `-o copies=COPIES`.
+#include "copies_flag.h"
 
 std::vector<std::string> WithCopiesOption(int argc, char* argv[]) {
   std::vector<std::string> words(argv, argv + argc);

@@ -1,9 +1,7 @@
 // PAPPL adds its schemes on first use unless one is there already, and keeps the first of a name:
 // a placeholder "dnssd" that finds nothing goes in first when avahi-daemon does not answer, then
-// the serial and preview schemes, then PAPPL's own.
+// the app's own schemes, then PAPPL's.
 #include "device_schemes.h"
-#include "preview_scheme.h"
-#include "serial_scheme.h"
 
 #include <avahi-client/client.h>
 #include <avahi-common/simple-watch.h>
@@ -37,14 +35,13 @@ bool NoDnsSdDevice(pappl_device_t* device, const char*, const char*) {
 
 }  // namespace
 
-void AddDeviceSchemes() {
+void AddDeviceSchemes(void (*addAppSchemes)()) {
   if (!AvahiAnswers())
     papplDeviceAddScheme(
         "dnssd", PAPPL_DEVTYPE_DNS_SD, nullptr, NoDnsSdDevice, [](pappl_device_t*) {},
         [](pappl_device_t*, void*, size_t) -> ssize_t { return -1; },
         [](pappl_device_t*, const void*, size_t) -> ssize_t { return -1; }, nullptr, nullptr);
-  AddSerialScheme();
-  AddPreviewScheme();
+  addAppSchemes();
   _papplDeviceAddFileScheme();
   _papplDeviceAddNetworkSchemes();
   _papplDeviceAddUSBScheme();

@@ -9,5 +9,6 @@
 // lines.
 #pragma once
 
-// Before anything lists or opens a device.
-void AddDeviceSchemes();
+// Before anything lists or opens a device; `addAppSchemes` adds the app's own, which come before
+// PAPPL's of the same name.
+void AddDeviceSchemes(void (*addAppSchemes)());

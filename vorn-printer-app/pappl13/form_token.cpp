@@ -1,14 +1,19 @@
-// PAPPL 1.3.1's form token is one for every client of an address (every local user shares
-// localhost's), and stands on any page that has a form: the app's own, per session, in its place
-// for PAPPL's forms and their check alike.
-// Seen: a POST with the token read from another page saved cash-drawer=after (app_access_test,
-// WebFormsRefuseCrossSiteRequests).
-// Fixed in: not checked beyond 1.3.1.
-#include <pappl/pappl.h>
+// PAPPL's form token function, answered with the app's own token.
+#include "form_token.h"
 
-#include "web_session.h"
+namespace {
 
+void (*formToken)(pappl_client_t*, char*, size_t) = nullptr;
+
+}  // namespace
+
+void UseFormTokens(void (*token)(pappl_client_t* client, char* buffer, size_t size)) {
+  formToken = token;
+}
+
+// Without the app's token, no form is ever taken.
 extern "C" char* papplClientGetCSRFToken(pappl_client_t* client, char* buffer, size_t bufsize) {
-  FormToken(client, buffer, bufsize);
-  return buffer != nullptr && bufsize >= 65 ? buffer : nullptr;
+  if (buffer == nullptr || bufsize < 65 || formToken == nullptr) return nullptr;
+  formToken(client, buffer, bufsize);
+  return buffer;
 }

@@ -2,16 +2,17 @@
 // own job processing does the rest.
 #include "job_order.h"
 
-#include <dlfcn.h>
 
 #include <map>
 #include <mutex>
 
-#include "paper_status.h"
+#include "next_symbol.h"
 
 namespace {
 
 using JobProcess = void* (*)(pappl_job_t*);
+
+void (*beforeEachJob)(pappl_printer_t*) = [](pappl_printer_t*) {};
 
 std::mutex heldLock;  // taken inside PAPPL's locks (events), so never held while taking one
 std::map<pappl_printer_t*, bool> held;  // a printer's entry goes with the printer
@@ -55,12 +56,12 @@ void Release(pappl_printer_t* printer) {
 }  // namespace
 
 extern "C" void* _papplJobProcess(pappl_job_t* started) {
-  static const auto papplsOwn = reinterpret_cast<JobProcess>(dlsym(RTLD_NEXT, "_papplJobProcess"));
+  static const auto papplsOwn = NextSymbol<JobProcess>("_papplJobProcess");
   pappl_printer_t* printer = papplJobGetPrinter(started);
   do {
     if (!Hold(printer)) return nullptr;  // the thread that holds it starts the next job
     while (pappl_job_t* job = OldestPendingJob(printer)) {
-      WatchPrinter(printer);  // PAPPL asks for no status while the job waits for its device
+      beforeEachJob(printer);
       papplsOwn(job);  // returns once the job is finished and its device closed or kept
       if (!StillThere(printer)) return nullptr;
     }
@@ -69,6 +70,8 @@ extern "C" void* _papplJobProcess(pappl_job_t* started) {
   } while (OldestPendingJob(printer) != nullptr);
   return nullptr;
 }
+
+void OrderJobs(void (*beforeJob)(pappl_printer_t* printer)) { beforeEachJob = beforeJob; }
 
 void ForgetDeletedPrinter(pappl_system_t*, pappl_printer_t* printer, pappl_job_t*,
                           pappl_event_t event, void*) {

@@ -20,6 +20,10 @@
 
 extern "C" void* _papplJobProcess(pappl_job_t* job);
 
+// What the app does before each job of a printer starts, on the thread that holds the printer
+// (PAPPL asks for no status while a job waits for its device). Set before the first job.
+void OrderJobs(void (*beforeJob)(pappl_printer_t* printer));
+
 // The event callback: a deleted printer is held by no thread.
 void ForgetDeletedPrinter(pappl_system_t* system, pappl_printer_t* printer, pappl_job_t* job,
                           pappl_event_t event, void* data);

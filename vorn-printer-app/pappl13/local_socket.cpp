@@ -1,22 +1,25 @@
-// PAPPL 1.3.1's local socket: libcups binds it open to every user and PAPPL trusts whoever connects
-// to it; `nobody` connecting while the server started became administrator. The app binds it
-// closed (owner and admin group, before it listens), and a client on it is known by the kernel's
-// credentials of its process, with the same rules as any other.
-// Seen: app_access_test, TheLocalSocketIsClosedToOthersFromItsFirstMoment.
-// Fixed in: not checked beyond 1.3.1.
-#include <dlfcn.h>
-#include <pappl/pappl.h>
+// The local socket bound closed, and its clients put through the app's rules.
+#include "local_socket.h"
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "access.h"
+#include "next_symbol.h"
+
+namespace {
+
+LocalSocketRules rules;
+
+}  // namespace
+
+void GuardLocalSocket(const LocalSocketRules& given) { rules = given; }
 
 extern "C" int httpAddrListen(http_addr_t* addr, int port) {
   using Listen = int (*)(http_addr_t*, int);
-  static const auto cupsOwn = reinterpret_cast<Listen>(dlsym(RTLD_NEXT, "httpAddrListen"));
+  static const auto cupsOwn = NextSymbol<Listen>("httpAddrListen");
   if (addr == nullptr || addr->addr.sa_family != AF_LOCAL) return cupsOwn(addr, port);
   const int fd = socket(AF_LOCAL, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -24,7 +27,7 @@ extern "C" int httpAddrListen(http_addr_t* addr, int port) {
   const mode_t mask = umask(0177);  // the process's only thread that creates files now
   const int bound = bind(fd, &addr->addr, static_cast<socklen_t>(httpAddrLength(addr)));
   umask(mask);
-  if (bound != 0 || !ProtectLocalSocket(addr->un.sun_path) || listen(fd, 128) != 0) {
+  if (bound != 0 || !rules.protect(addr->un.sun_path) || listen(fd, 128) != 0) {
     const int error = errno;
     close(fd);
     errno = error;
@@ -38,8 +41,8 @@ extern "C" http_status_t _papplClientIsAuthorizedForGroup(pappl_client_t* client
                                                           const char* group, gid_t groupid) {
   using Check = http_status_t (*)(pappl_client_t*, bool, const char*, gid_t);
   static const auto papplsOwn =
-      reinterpret_cast<Check>(dlsym(RTLD_NEXT, "_papplClientIsAuthorizedForGroup"));
+      NextSymbol<Check>("_papplClientIsAuthorizedForGroup");
   if (client != nullptr && httpAddrFamily(httpGetAddress(papplClientGetHTTP(client))) == AF_LOCAL)
-    return AuthorizeClient(client, group);
+    return rules.authorize(client, group);
   return papplsOwn(client, allow_remote, group, groupid);
 }

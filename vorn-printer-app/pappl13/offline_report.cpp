@@ -2,11 +2,12 @@
 // looked at: the caller holds the printer's lock, for reading or for writing.
 #include "offline_report.h"
 
-#include <dlfcn.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "next_symbol.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ extern "C" void _papplPrinterCopyStateNoLock(pappl_printer_t* printer, ipp_tag_t
                                              ipp_t* ipp, pappl_client_t* client,
                                              cups_array_t* ra) {
   static const auto papplsOwn =
-      reinterpret_cast<CopyState>(dlsym(RTLD_NEXT, "_papplPrinterCopyStateNoLock"));
+      NextSymbol<CopyState>("_papplPrinterCopyStateNoLock");
   papplsOwn(printer, group_tag, ipp, client, ra);
   ipp_attribute_t* reasons = LastReasons(ipp);
   if (reasons == nullptr) return;

@@ -3,17 +3,18 @@
 // value outside the attribute's keywords leaves every default as it was.
 // Seen: receipt-cut-default=sideways stored (app_access_test, OnlyValidValuesAreAccepted).
 // Fixed in: not checked beyond 1.3.1.
-#include <dlfcn.h>
 #include <pappl/pappl.h>
 
 #include <string>
+
+#include "next_symbol.h"
 
 extern "C" bool papplPrinterSetDriverDefaults(pappl_printer_t* printer,
                                               pappl_pr_driver_data_t* data, int num_vendor,
                                               cups_option_t* vendor) {
   using Set = bool (*)(pappl_printer_t*, pappl_pr_driver_data_t*, int, cups_option_t*);
   static const auto papplsOwn =
-      reinterpret_cast<Set>(dlsym(RTLD_NEXT, "papplPrinterSetDriverDefaults"));
+      NextSymbol<Set>("papplPrinterSetDriverDefaults");
   if (printer == nullptr || data == nullptr) return false;
   ipp_t* attributes = papplPrinterGetDriverAttributes(printer);
   bool valid = true;

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "device_job.h"
 #include "whole_state.h"
 
 namespace {
@@ -20,6 +19,7 @@ volatile sig_atomic_t stopAsked = 0;
 struct Stop {
   std::string socket;
   time_t since = 0;
+  int (*jobsPrinting)() = nullptr;
   bool handlersInstalled = false;
 };
 
@@ -37,7 +37,7 @@ bool CheckStop(pappl_system_t* system, void* data) {
     stop->since = time(nullptr);
     papplLog(system, PAPPL_LOGLEVEL_INFO, "Stopping: queued jobs are kept for the next start.");
   }
-  if (JobsPrinting() > 0 && time(nullptr) - stop->since < kStopWaitSeconds) return true;
+  if (stop->jobsPrinting() > 0 && time(nullptr) - stop->since < kStopWaitSeconds) return true;
   SaveStateWhole(system, nullptr);
   unlink(stop->socket.c_str());
   _exit(0);
@@ -45,9 +45,10 @@ bool CheckStop(pappl_system_t* system, void* data) {
 
 }  // namespace
 
-void StopQuickly(pappl_system_t* system, const char* socketPath) {
+void StopQuickly(pappl_system_t* system, const char* socketPath, int (*jobsPrinting)()) {
   static Stop stop;
   stop.socket = socketPath;
+  stop.jobsPrinting = jobsPrinting;
   // Until the loop's first turn puts the app's handler in PAPPL's place, the signals are blocked
   // in the threads started from here on and taken by one of the app's own.
   static sigset_t stopSignals;

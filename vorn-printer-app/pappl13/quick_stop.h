@@ -11,5 +11,6 @@
 #include <pappl/pappl.h>
 
 inline constexpr int kStopWaitSeconds = 8;
-// Called in the main thread before PAPPL starts any thread of its own.
-void StopQuickly(pappl_system_t* system, const char* socketPath);
+// Called in the main thread before PAPPL starts any thread of its own; `jobsPrinting` says how many
+// jobs are printing, which the stop waits for.
+void StopQuickly(pappl_system_t* system, const char* socketPath, int (*jobsPrinting)());

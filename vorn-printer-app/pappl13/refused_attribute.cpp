@@ -1,8 +1,8 @@
 // The refusal is answered at once; PAPPL is then made to stop the job by an attribute of its own
 // checks (ipp-attribute-fidelity with two values), whose own answer is left out.
 #include "refused_attribute.h"
+#include "next_symbol.h"
 
-#include <dlfcn.h>
 
 namespace {
 
@@ -26,7 +26,7 @@ void RefuseJobAttribute(pappl_client_t* client, ipp_attribute_t* attribute) {
 extern "C" void papplClientRespondIPPUnsupported(pappl_client_t* client, ipp_attribute_t* attr) {
   using Respond = void (*)(pappl_client_t*, ipp_attribute_t*);
   static const auto papplsOwn =
-      reinterpret_cast<Respond>(dlsym(RTLD_NEXT, "papplClientRespondIPPUnsupported"));
+      NextSymbol<Respond>("papplClientRespondIPPUnsupported");
   if (attr != nullptr && attr == trigger) {
     trigger = nullptr;
     return;

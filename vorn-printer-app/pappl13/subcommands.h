@@ -8,5 +8,6 @@
 int DeletePrinter(const char* program, const std::vector<std::string>& words);
 // `status [-d NAME]` (status_line.cpp).
 int ShowStatus(const char* program, const std::vector<std::string>& words);
-// After PAPPL's `options`: the receipt's own job attributes (vendor_options.cpp).
-int ShowVendorOptions(const char* program, const std::vector<std::string>& words);
+// After PAPPL's `options`: the driver's vendor `attributes` (vendor_options.cpp).
+int ShowVendorOptions(const char* program, const std::vector<std::string>& words,
+                      const std::vector<const char*>& attributes);

@@ -9,15 +9,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "job_settings.h"
 #include "server_connection.h"
 
-int ShowVendorOptions(const char* program, const std::vector<std::string>& words) {
+int ShowVendorOptions(const char* program, const std::vector<std::string>& words,
+                      const std::vector<const char*>& attributes) {
   http_t* http = ConnectToServer(program);
   char printer[256];
   if (http == nullptr || !PrinterName(words, http, printer)) return 1;
   std::vector<std::string> names;
-  for (const char* name : kVendorAttributes) {
+  for (const char* name : attributes) {
     names.push_back(std::string(name) + "-supported");
     names.push_back(std::string(name) + "-default");
   }
@@ -26,7 +26,7 @@ int ShowVendorOptions(const char* program, const std::vector<std::string>& words
   char resource[1024];
   ipp_t* response = PrinterAttributes(http, printer, requested, resource);
   httpClose(http);
-  for (const char* name : kVendorAttributes) {
+  for (const char* name : attributes) {
     ipp_attribute_t* supported =
         ippFindAttribute(response, (std::string(name) + "-supported").c_str(), IPP_TAG_KEYWORD);
     const char* fallback = ippGetString(

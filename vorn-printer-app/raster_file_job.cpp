@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "head_row.h"
 #include "job_settings.h"
 #include "page_length.h"
 #include "page_rows.h"

@@ -18,13 +18,12 @@
 #include "printer_stream.h"
 #include "queue_model.h"
 #include "raster_encoder.h"
+#include "raster_page_check.h"
 #include "receipt_copies.h"
 #include "receipt_options.h"
 #include "units.h"
 
 namespace {
-
-constexpr unsigned kMaxBytesPerLine = 1 << 16;
 
 enum class PageEnd { Whole, Canceled, Truncated };
 
@@ -72,48 +71,49 @@ unsigned Raw(const Enum& field) {
   return value;
 }
 
-bool IsOneBitBlack(const cups_page_header2_t& h) {
-  return h.cupsBitsPerColor == 1 && Raw(h.cupsColorSpace) == CUPS_CSPACE_K;
-}
-
-bool IsGrey(const cups_page_header2_t& h) {
-  const unsigned space = Raw(h.cupsColorSpace);
-  return h.cupsBitsPerColor == 8 &&
-         (space == CUPS_CSPACE_W || space == CUPS_CSPACE_SW || space == CUPS_CSPACE_K);
-}
-
-bool IsSupported(const cups_page_header2_t& h) {
-  return (IsOneBitBlack(h) || IsGrey(h)) && h.cupsBitsPerPixel == h.cupsBitsPerColor &&
-         Raw(h.cupsColorOrder) == CUPS_ORDER_CHUNKED && h.cupsWidth > 0 &&
-         // in 64 bits: a width that overflows the product must not pass for a short line
-         h.cupsBytesPerLine == (uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8 &&
-         h.cupsBytesPerLine <= kMaxBytesPerLine;
-}
-
-void ReportUnsupported(int page, const cups_page_header2_t& h) {
-  fprintf(stderr,
-          "ERROR: Unsupported raster page %d: %u bits per pixel, color space %s, color order %s, "
-          "%u dots wide!\n",
-          page, h.cupsBitsPerPixel, ColorSpaceName(Raw(h.cupsColorSpace)),
-          ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
-}
-
-double PageWidthPoints(const cups_page_header2_t& h) {
-  return PagePoints(h.cupsPageSize[0], h.PageSize[0]);
+RasterPageShape ShapeOf(const cups_page_header2_t& h) {
+  return {h.cupsBitsPerColor, h.cupsBitsPerPixel, Raw(h.cupsColorSpace), Raw(h.cupsColorOrder),
+          h.cupsWidth, h.cupsHeight, h.cupsBytesPerLine, PagePoints(h.cupsPageSize[0], h.PageSize[0])};
 }
 
 // A queue from before the models prints on the head that its page width suggests.
 const PrinterModel& PageModel(const PrinterModel* model, const cups_page_header2_t& h) {
-  return model != nullptr ? *model : ModelForPageWidthMm(MmFromPoints(PageWidthPoints(h)));
+  return model != nullptr ? *model : ModelForPageWidthMm(MmFromPoints(ShapeOf(h).widthPoints));
+}
+
+// True when the page prints; else says why.
+bool Printable(int page, const PrinterModel* model, const cups_page_header2_t& h) {
+  const RasterPageShape shape = ShapeOf(h);
+  switch (CheckRasterPage(PageModel(model, h), shape)) {
+    case RasterPageFault::None:
+      return true;
+    case RasterPageFault::Unsupported:
+      fprintf(stderr,
+              "ERROR: Unsupported raster page %d: %u bits per pixel, color space %s, color order "
+              "%s, %u dots wide!\n",
+              page, h.cupsBitsPerPixel, ColorSpaceName(Raw(h.cupsColorSpace)),
+              ColorOrderName(Raw(h.cupsColorOrder)), h.cupsWidth);
+      return false;
+    case RasterPageFault::TooWide:
+      fprintf(stderr, "ERROR: The raster page %d is too wide: %u dots (at most %u)!\n", page,
+              h.cupsWidth, kMaxRasterDots);
+      return false;
+    case RasterPageFault::TooLong:
+      fprintf(stderr, "ERROR: The raster page %d is too long: %u rows (at most %d mm)!\n", page,
+              h.cupsHeight, kLongestPageMm);
+      return false;
+  }
+  return false;
 }
 
 // SIGTERM is tested before each row; a cancelled or cut-off page still ends its band whole.
 PageEnd PrintPage(cups_raster_t* raster, const cups_page_header2_t& h, const PrinterModel* model,
                   bool ownLength, RasterEncoder& encoder, uint8_t* line) {
   static PageRows rows;  // its fit's rows: 1 KiB
-  StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth),
-                PageWidthPoints(h), IsOneBitBlack(h), Raw(h.cupsColorSpace) != CUPS_CSPACE_K);
-  ApplyPageLength(rows, h.cupsHeight, static_cast<int>(h.HWResolution[1]), PageWidthPoints(h),
+  const RasterPageShape shape = ShapeOf(h);
+  StartPageRows(rows, encoder, PageModel(model, h), static_cast<int>(h.cupsWidth), shape.widthPoints,
+                IsOneBitBlack(shape), ZeroIsBlack(shape));
+  ApplyPageLength(rows, h.cupsHeight, static_cast<int>(h.HWResolution[1]), shape.widthPoints,
                   PagePoints(h.cupsPageSize[1], h.PageSize[1]), ownLength);
   PageEnd end = PageEnd::Whole;
   for (unsigned y = 0; y < h.cupsHeight; y++) {
@@ -145,14 +145,9 @@ struct RasterPages {
 // page once per copy: with copies, each page is a copy.
 bool PrintRasterPage(void* context, long page) {
   auto* job = static_cast<RasterPages*>(context);
-  uint8_t* line = static_cast<uint8_t*>(malloc(job->header.cupsBytesPerLine));
-  if (line == nullptr) {
-    fputs("ERROR: Out of memory!\n", stderr);
-    job->status = 1;
-    return false;
-  }
-  const PageEnd end = PrintPage(job->raster, job->header, job->model, job->ownLength, *job->encoder, line);
-  free(line);
+  static uint8_t line[kMaxRasterDots];  // the widest line the page check lets through
+  const PageEnd end =
+      PrintPage(job->raster, job->header, job->model, job->ownLength, *job->encoder, line);
   fprintf(stderr, "PAGE: %ld 1\n", page);
   if (end == PageEnd::Truncated) {
     fprintf(stderr, "ERROR: The raster data ends inside page %ld!\n", page);
@@ -160,8 +155,7 @@ bool PrintRasterPage(void* context, long page) {
   }
   if (end != PageEnd::Whole || Canceled || !cupsRasterReadHeader2(job->raster, &job->header))
     return false;
-  if (!IsSupported(job->header)) {
-    ReportUnsupported(static_cast<int>(page + 1), job->header);
+  if (!Printable(static_cast<int>(page + 1), job->model, job->header)) {
     job->status = 1;
     return false;
   }
@@ -180,14 +174,14 @@ int PrintRaster(int fd, const char* options, long copies, bool ownLength) {
     cupsRasterClose(raster);
     return 1;
   }
-  if (!IsSupported(header)) {
-    ReportUnsupported(1, header);
+  const PrinterModel* model = QueueModel(getenv("PPD"));
+  if (!Printable(1, model, header)) {
     cupsRasterClose(raster);
     return 1;
   }
   ReceiptSettings settings = SettingsFromOptions(options);
   settings.copies = copies;
-  settings.model = QueueModel(getenv("PPD"));
+  settings.model = model;
   if (!Setup(settings)) {
     cupsRasterClose(raster);
     return 0;

@@ -17,49 +17,37 @@
 #include "page_length.h"
 #include "page_rows.h"
 #include "pappl13/client_stalls.h"
+#include "raster_page_check.h"
 #include "printer_models.h"
 #include "raster_job.h"
 
 namespace {
 
-// Four of the widest head's rows: a 600 dpi page of the 80 mm roll fits; a wider row costs more
-// to fit to the head than any receipt needs.
-constexpr unsigned kMaxRasterDots = 4 * kWideHeadDots;
-
-// The pixels that the head rows take (page_rows.h): 1-bit black, or 8-bit grey.
-bool Supported(const cups_page_header2_t& h) {
-  const bool oneBitBlack = h.cupsBitsPerColor == 1 && h.cupsColorSpace == CUPS_CSPACE_K;
-  const bool grey = h.cupsBitsPerColor == 8 &&
-                    (h.cupsColorSpace == CUPS_CSPACE_W || h.cupsColorSpace == CUPS_CSPACE_SW ||
-                     h.cupsColorSpace == CUPS_CSPACE_K);
-  return (oneBitBlack || grey) && h.cupsColorOrder == CUPS_ORDER_CHUNKED &&
-         h.cupsBitsPerPixel == h.cupsBitsPerColor && h.cupsWidth > 0 && h.cupsHeight > 0 &&
-         h.cupsBytesPerLine == (uint64_t{h.cupsWidth} * h.cupsBitsPerPixel + 7) / 8;
-}
-
-// Why the page cannot print, before any of its rows is read; "" when it can. Its printed length,
-// fitted to the head as the head rows fit it, is held to the longest page.
+// Why the page cannot print, before any of its rows is read (raster_page_check.h); "" when it can.
 void Refusal(const PrinterModel& model, const cups_page_header2_t& h, unsigned page,
              char (&why)[256]) {
   why[0] = '\0';
-  if (!Supported(h)) {
-    snprintf(why, sizeof why,
-             "Unsupported raster page %u: %u bits per pixel, color space %d, %u dots wide.", page,
-             h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace), h.cupsWidth);
-    return;
+  const RasterPageShape shape{h.cupsBitsPerColor, h.cupsBitsPerPixel,
+                              static_cast<unsigned>(h.cupsColorSpace),
+                              static_cast<unsigned>(h.cupsColorOrder), h.cupsWidth, h.cupsHeight,
+                              h.cupsBytesPerLine, PagePoints(h.cupsPageSize[0], h.PageSize[0])};
+  switch (CheckRasterPage(model, shape)) {
+    case RasterPageFault::None:
+      break;
+    case RasterPageFault::Unsupported:
+      snprintf(why, sizeof why,
+               "Unsupported raster page %u: %u bits per pixel, color space %d, %u dots wide.", page,
+               h.cupsBitsPerPixel, static_cast<int>(h.cupsColorSpace), h.cupsWidth);
+      break;
+    case RasterPageFault::TooWide:
+      snprintf(why, sizeof why, "The raster page %u is too wide: %u dots (at most %u).", page,
+               h.cupsWidth, kMaxRasterDots);
+      break;
+    case RasterPageFault::TooLong:
+      snprintf(why, sizeof why, "The raster page %u is too long: %ld mm (at most %d mm).", page,
+               PrintedRows(model, shape) * 254 / (model.dotsPerInch * 10L), kLongestPageMm);
+      break;
   }
-  if (h.cupsWidth > kMaxRasterDots) {
-    snprintf(why, sizeof why, "The raster page %u is too wide: %u dots (at most %u).", page,
-             h.cupsWidth, kMaxRasterDots);
-    return;
-  }
-  const int width = static_cast<int>(h.cupsWidth);
-  const bool fitted =
-      PageIsFitted(model, width, PagePoints(h.cupsPageSize[0], h.PageSize[0]));
-  const long rows = fitted ? long{h.cupsHeight} * model.headDots / width : long{h.cupsHeight};
-  if (rows > DotsForMm(model, kLongestPageMm))
-    snprintf(why, sizeof why, "The raster page %u is too long: %ld mm (at most %d mm).", page,
-             rows * 254 / (model.dotsPerInch * 10L), kLongestPageMm);
 }
 
 enum class Outcome { Printed, Refused, Failed };

@@ -62,7 +62,8 @@ long CopiesFrom(const char* text) {
   char* end = nullptr;
   errno = 0;
   const long copies = strtol(text, &end, 10);
-  return (end == text || *end != '\0' || errno != 0 || copies < 1) ? 1 : copies;
+  if (end == text || *end != '\0' || errno != 0 || copies < 1) return 1;
+  return copies > kMaxCopies ? kMaxCopies : copies;
 }
 
 // The scheduler acts on lines such as "STATE: ..." that it reads here, so a path must not be able

@@ -21,25 +21,24 @@ bool IsTrue(const char* value) {
 }  // namespace
 
 ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
-  ImagePlacement placement{kDefaultPrinterModel.headDots, 0, false,
-                           DotsForMm(kDefaultPrinterModel, kLongestPageMm)};
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   // An image prints at its own length up to the longest page, unless the job names a page.
+  const PrinterModel* model = &kDefaultPrinterModel;
+  double lengthMm = 0;
   if (QueuePage page; QueuePageFor(count, options, ppdPath, page)) {
-    placement.headDots = page.model->headDots;
-    if (page.named) placement.maxRows = DotsForMm(*page.model, MmFromPoints(page.lengthPt));
-    else placement.maxRows = DotsForMm(*page.model, kLongestPageMm);
+    model = page.model;
+    if (page.named) lengthMm = MmFromPoints(page.lengthPt);
   }
+  int orientation = 3;  // portrait
   if (const char* turn = cupsGetOption("orientation-requested", count, options))
-    placement.quarterTurns = QuarterTurnsFor(atoi(turn));
+    orientation = atoi(turn);
   else if (IsTrue(cupsGetOption("landscape", count, options)))
-    placement.quarterTurns = 1;
+    orientation = 4;
   const char* scaling = cupsGetOption("print-scaling", count, options);
-  placement.fitToPage = IsTrue(cupsGetOption("fit-to-page", count, options)) ||
-                        IsTrue(cupsGetOption("fitplot", count, options)) ||
-                        (scaling != nullptr &&
-                         (strcmp(scaling, "fit") == 0 || strcmp(scaling, "fill") == 0));
+  const bool fit = IsTrue(cupsGetOption("fit-to-page", count, options)) ||
+                   IsTrue(cupsGetOption("fitplot", count, options)) ||
+                   (scaling != nullptr && (strcmp(scaling, "fit") == 0 || strcmp(scaling, "fill") == 0));
   cupsFreeOptions(count, options);
-  return placement;
+  return PlacementOnPage(*model, lengthMm, orientation, fit);
 }

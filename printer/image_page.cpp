@@ -103,3 +103,11 @@ bool ReadImage(const ImageSource& source, GreyImage& image, char (&error)[256]) 
 void PlaceImage(const GreyImage& image, const ImagePlacement& placement, const ImageSink& sink) {
   EmitRows(image, Turn(image, placement.quarterTurns), placement, sink);
 }
+
+ImagePlacement PlacementOnPage(const PrinterModel& model, double pageLengthMm,
+                               int orientationRequested, bool fitToPage) {
+  const long longest = DotsForMm(model, kLongestPageMm);
+  const long named = pageLengthMm > 0 ? DotsForMm(model, pageLengthMm) : longest;
+  return {model.headDots, QuarterTurnsFor(orientationRequested), fitToPage,
+          std::min(named, longest)};
+}

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "printer_models.h"
+
 struct ImageSource {
   void* context;
   // Up to `size` bytes into `data`; 0 at the end, negative on an error.
@@ -45,3 +47,9 @@ void PlaceImage(const GreyImage& image, const ImagePlacement& placement, const I
 
 // The quarter turns for an IPP orientation-requested value (3 to 6); 0 for any other.
 int QuarterTurnsFor(int orientationRequested);
+// An image's place, one rule for both front ends: on the model's head, upright and a pixel to a
+// dot unless the job turns it (`orientationRequested`, IPP's values) or fits it to the page; as
+// long as the page the job names (`pageLengthMm`, 0 for none), else up to the longest page, and
+// never longer than that.
+ImagePlacement PlacementOnPage(const PrinterModel& model, double pageLengthMm,
+                               int orientationRequested, bool fitToPage);

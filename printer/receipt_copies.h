@@ -5,6 +5,10 @@
 
 #include "receipt_job.h"
 
+// The most copies of one job, as the longest page (printer_models.h) is the most paper of one page:
+// the app refuses a job that asks for more, the filters print this many.
+inline constexpr int kMaxCopies = 100;
+
 struct ReceiptContent {
   void* context;
   // One copy of the content (`part` 1 for the first), or one page when the copies are among the

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "filter_runner.h"
+#include "image_page.h"
 #include "lying_images.h"
 #include "printed_raster.h"
 #include "model_checks.h"
@@ -231,6 +232,40 @@ TEST(ImageFilter, ImagesThatDeclareTooManyPixelsAreRefusedCheaply) {
     EXPECT_EQ(run.messages, c.message);
     EXPECT_EQ(run.printer, "");
     EXPECT_LT(run.peakKiB, 150 * 1024);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// An image's place on both front ends comes from one rule: the head, the page the job names (the
+// longest page at most), the turn and the fit.
+TEST(ImagePlacementRule, HeadLengthTurnAndFit) {
+  const PrinterModel& narrow = kPrinterModels[0];
+  const PrinterModel& at180 = kPrinterModels[2];
+  const struct {
+    const char* name;
+    const PrinterModel& model;
+    double lengthMm;
+    int orientation;
+    bool fit;
+    ImagePlacement placement;
+  } cases[] = {
+      {"no page named: up to 3 m", kDefaultPrinterModel, 0, 3, false, {576, 0, false, 23976}},
+      {"the 297 mm page named", kDefaultPrinterModel, 297, 3, false, {576, 0, false, 2374}},
+      {"a page longer than 3 m named: 3 m", kDefaultPrinterModel, 5000, 3, false,
+       {576, 0, false, 23976}},
+      {"landscape, fitted, 58 mm", narrow, 0, 4, true, {384, 1, true, 23976}},
+      {"reverse landscape at 180 dpi", at180, 0, 5, false, {512, 3, false, 21260}},
+      {"upside down", at180, 0, 6, false, {512, 2, false, 21260}},
+  };
+  for (const auto& c : cases) {
+    const ImagePlacement p = PlacementOnPage(c.model, c.lengthMm, c.orientation, c.fit);
+    EXPECT_EQ(p.headDots, c.placement.headDots) << c.name;
+    EXPECT_EQ(p.quarterTurns, c.placement.quarterTurns) << c.name;
+    EXPECT_EQ(p.fitToPage, c.placement.fitToPage) << c.name;
+    EXPECT_EQ(p.maxRows, c.placement.maxRows) << c.name;
   }
 }
 

@@ -42,18 +42,10 @@ bool PrintImageCopy(void* context, long) {
 }
 
 ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options) {
-  ImagePlacement placement{};
-  const PrinterModel& model = ModelFor(job);
-  placement.headDots = model.headDots;
-  placement.quarterTurns = QuarterTurnsFor(options->orientation_requested);
-  placement.fitToPage = options->print_scaling == PAPPL_SCALING_FIT ||
-                        options->print_scaling == PAPPL_SCALING_FILL;
-  // The longest roll page at most, whatever length the job's media names.
-  const long longest = DotsForMm(model, kLongestPageMm);
-  const long length =
-      DotsFromHundredthsMm(options->media.size_length, options->printer_resolution[1]);
-  placement.maxRows = length > 0 ? std::min(length, longest) : longest;
-  return placement;
+  return PlacementOnPage(ModelFor(job), options->media.size_length / 100.0,
+                         options->orientation_requested,
+                         options->print_scaling == PAPPL_SCALING_FIT ||
+                             options->print_scaling == PAPPL_SCALING_FILL);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <pappl/pappl.h>
 
+#include "receipt_copies.h"
 #include "receipt_job.h"
 
 inline constexpr char kReceiptCut[] = "receipt-cut";          // job (default), page, none
@@ -15,7 +16,6 @@ inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default)
 inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
 inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short
 inline constexpr char kBlankPaper[] = "blank-paper";          // trim (default), keep
-inline constexpr int kMaxCopies = 100;  // a job that asks for more is refused
 inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,   kCashDrawerPin,
                                                     kCodePage,    kRasterBands,  kBlankPaper};
 

@@ -26,7 +26,7 @@ void EndOnDevice(pappl_job_t* job, const PrinterSink& sink, const ReceiptSetting
 bool StartsPrinting(pappl_job_t* job, pappl_device_t* device) {
   const JobStart start = AwaitPaperForJob(job, device);
   if (start == JobStart::LinkLost) ReportLinkLost(job, 0, 0);
-  if (start == JobStart::Print) SaveStateNow(papplPrinterGetSystem(papplJobGetPrinter(job)));
+  if (start == JobStart::Print) SaveStateSoon(papplPrinterGetSystem(papplJobGetPrinter(job)));
   return start == JobStart::Print;
 }
 
@@ -37,6 +37,10 @@ bool LinkHeld(pappl_job_t* job, const DeviceLink& link) {
   }
   ReportLinkHeld(job);
   return true;
+}
+
+void SaveIfPrintedWhole(pappl_job_t* job, bool printed) {
+  if (printed && !papplJobIsCanceled(job)) SavePrintedWhole(job);
 }
 
 void LeaveDevice() { printing--; }

@@ -18,5 +18,8 @@ void EndOnDevice(pappl_job_t* job, const PrinterSink& sink, const ReceiptSetting
 void LeaveDevice();
 // Whether the last byte reached the device; the job is completed only then.
 bool LinkHeld(pappl_job_t* job, const DeviceLink& link);
+// A job whose last byte and cut reached the printer is saved completed at once: a kill before
+// PAPPL finishes it must not print it again.
+void SaveIfPrintedWhole(pappl_job_t* job, bool printed);
 // How many jobs are between their prologue and their end now.
 int JobsPrinting();

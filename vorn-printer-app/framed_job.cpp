@@ -138,6 +138,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   EndOnDevice(job, sink, settings, false);
   if (!LinkHeld(job, link)) return false;
   papplJobSetImpressionsCompleted(job, 1);
+  SaveIfPrintedWhole(job, true);
   return true;
 }
 

@@ -174,8 +174,8 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   GiveFormatlessJobsAFormat(paths.state.c_str());
+  SetStatePath(system, paths.state.c_str(), paths.spool.c_str());
   LoadState(system, paths.state.c_str());
-  SetStatePath(paths.state.c_str());
   papplSystemSetSaveCallback(system, SaveStateWhole, nullptr);
   return system;
 }

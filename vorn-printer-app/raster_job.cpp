@@ -126,5 +126,6 @@ bool RasterJobEnd(pappl_job_t* job, pappl_pr_options_t*, pappl_device_t*) {
   const bool printed = LinkHeld(job, raster->link) && !raster->failed;
   delete raster;
   papplJobSetData(job, nullptr);
+  SaveIfPrintedWhole(job, printed);
   return printed;
 }

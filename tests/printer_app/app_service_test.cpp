@@ -2,7 +2,7 @@
 // and clients on the LAN over TLS.
 #include <sstream>
 
-#include "app_fixture.h"
+#include "app_default_folders.h"
 
 namespace {
 
@@ -85,60 +85,6 @@ TEST_F(CommandLine, StatusAndOptionsSayWhatTheyShould) {
                            "  -o cash-drawer=none (default)\n", "  -o cash-drawer=after\n"})
     EXPECT_NE(options.find(line), std::string::npos) << options;
 }
-
-// An app of its own at the default folders, in a mount namespace whose /var/spool and /var/lib are
-// the test's, so that the machine's own stay untouched.
-class AppAtDefaultFolders : public PrinterApp {
- protected:
-  // Its log in root/app.log, or where `logFile` says ("-": standard error, root/app.out).
-  pid_t StartOwnApp(const fs::path& root, int port, const std::string& logFile = "") {
-    fs::create_directories(root / "spool");
-    fs::create_directories(root / "lib");
-    const std::string command =
-        "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
-        Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
-        " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
-        " -o log-file=" + Quote(logFile.empty() ? (root / "app.log").string() : logFile) +
-        " -o log-level=debug";
-    const pid_t pid =
-        Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
-              root / "app.out");
-    EXPECT_TRUE(WaitUntil([&] {
-      return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
-                 .status == 0;
-    })) << ReadFile(root / "app.out");
-    return pid;
-  }
-
-  static Command OwnIpp(int port, const std::string& path, const std::string& test,
-                        const std::string& words = "") {
-    return Shell("ipptool -tv " + words + " " +
-                 Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
-  }
-
-  // The printer "till" on the app at `port`, for the printer at 127.0.0.1's port `printerPort`.
-  static bool AddTill(int port, const std::string& printerPort) {
-    return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
-                  "-d name=till -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
-                      printerPort.substr(0, printerPort.find('\n')))
-               .status == 0;
-  }
-
-  // What a stopped app of the test's own leaves: its socket and lock in /run, and its folder.
-  static void ForgetOwnApp(const fs::path& root) {
-    std::error_code gone;
-    for (const char* end : {".sock", ".sock.lock"})
-      fs::remove("/run/" + OwnProgram().filename().string() + end, gone);
-    fs::remove_all(root);
-  }
-
-  // A name of its own: PAPPL's local socket is named after the program.
-  static fs::path OwnProgram() {
-    const fs::path own = dir_ / (program_ + "-own");
-    if (!fs::exists(own)) fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
-    return own;
-  }
-};
 
 TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   const fs::path root = MakeTempDir("vorn-app-default");

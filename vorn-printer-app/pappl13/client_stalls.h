@@ -8,11 +8,10 @@
 // Fixed in: not known (only 1.3.1's source was read).
 //
 // Every connection's reads and writes give up after kClientStallSeconds without a byte, and a job
-// whose document was cut off is aborted when its turn comes, having printed nothing. A raster
-// document is spooled as PAPPL spools every other format, and printed from its file
-// (raster_file_job.cpp). The three functions below take the place of libcups's and libpappl's own
-// (libpappl calls them through its PLT, so the executable's definitions win) and call the
-// originals.
+// whose document was cut off is aborted when its turn comes, having printed nothing. Every
+// document, raster included, is spooled (document_copy.h) and printed from its file
+// (raster_file_job.cpp). The function below takes the place of libcups's own (libpappl calls it
+// through its PLT, so the executable's definition wins) and calls the original.
 #pragma once
 
 #include <pappl/pappl.h>
@@ -20,9 +19,11 @@
 inline constexpr int kClientStallSeconds = 15;
 
 extern "C" http_t* httpAcceptConnection(int fd, int blocking);
-extern "C" void _papplJobProcessRaster(pappl_job_t* job, pappl_client_t* client);
-extern "C" void _papplJobSubmitFile(pappl_job_t* job, const char* filename);
 
+// Whether this thread's client stopped sending: its last read ended for that.
+bool ConnectionStalled();
+// The job's document did not arrive whole.
+void MarkDocumentCutOff(pappl_job_t* job);
 // True, once, for a job whose client stopped sending its document; the job's message and
 // reasons then say so. The print callbacks ask it first and print nothing when it is.
 bool DocumentCutOff(pappl_job_t* job);

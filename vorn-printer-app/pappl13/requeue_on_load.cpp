@@ -2,12 +2,15 @@
 // named in the log.
 #include "requeue_on_load.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "state_lines.h"
 #include "whole_state.h"
 
 extern "C" {
@@ -17,43 +20,14 @@ void _papplPrinterCheckJobs(pappl_printer_t* printer);
 
 namespace {
 
-// The value of `name` on a "Job" line, as PAPPL writes it (name="VALUE") or unquoted; `at` is
-// where the value starts.
-bool FindValue(const std::string& line, const char* name, std::string& value, size_t& at) {
-  const std::string key = std::string(" ") + name + "=";
-  char quote = 0;
-  for (size_t i = 3; i < line.size(); i++) {
-    const char c = line[i];
-    if (quote) {
-      if (c == '\\')
-        i++;
-      else if (c == quote)
-        quote = 0;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      quote = c;
-      continue;
-    }
-    if (line.compare(i, key.size(), key) != 0) continue;
-    at = i + key.size();
-    const bool quoted = at < line.size() && line[at] == '"';
-    if (quoted) at++;
-    const size_t end = line.find_first_of(quoted ? "\"" : " \n", at);
-    value = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    return true;
-  }
-  return false;
-}
-
 // A "Job" line's state 5 (processing) becomes 3 (pending); the job's id, 0 for another line.
 int RequeueJobLine(std::string& line) {
   if (line.rfind("Job ", 0) != 0) return 0;
   std::string state, id;
   size_t at = 0, idAt = 0;
-  if (!FindValue(line, "state", state, at) || state != "5") return 0;
+  if (!FindStateValue(line, "state", state, at) || state != "5") return 0;
   line[at] = '3';
-  return FindValue(line, "id", id, idAt) ? atoi(id.c_str()) : 0;
+  return FindStateValue(line, "id", id, idAt) ? atoi(id.c_str()) : 0;
 }
 
 struct Text {
@@ -83,6 +57,8 @@ bool StartLoadedJobs(pappl_system_t* system, void*) {
 
 void LoadState(pappl_system_t* system, const char* path) {
   std::vector<int> requeued;
+  // What a kill in the middle of a save left.
+  for (const char* end : {".part", ".pappl"}) unlink((std::string(path) + end).c_str());
   if (FILE* in = fopen(path, "r")) {
     Text text;
     std::string line;
@@ -98,6 +74,8 @@ void LoadState(pappl_system_t* system, const char* path) {
     if (!requeued.empty()) ReplaceWhole(path, WriteText, &text);
   }
   papplSystemLoadState(system, path);
+  // Each printer's next ids saved ahead before any job is taken.
+  SaveStateDurably(system);
   papplSystemAddTimerCallback(system, time(nullptr), 0, StartLoadedJobs, nullptr);
   for (const int id : requeued) {
     struct Found {

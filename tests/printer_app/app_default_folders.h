@@ -1,0 +1,60 @@
+// The printer app's tests at its default folders: an app of the test's own in a mount namespace of
+// its own, whose /var/spool and /var/lib are the test's.
+#pragma once
+
+#include "app_fixture.h"
+
+// An app of its own at the default folders, in a mount namespace whose /var/spool and /var/lib are
+// the test's, so that the machine's own stay untouched.
+class AppAtDefaultFolders : public PrinterApp {
+ protected:
+  // Its log in root/app.log, or where `logFile` says ("-": standard error, root/app.out).
+  pid_t StartOwnApp(const fs::path& root, int port, const std::string& logFile = "") {
+    fs::create_directories(root / "spool");
+    fs::create_directories(root / "lib");
+    const std::string command =
+        "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
+        Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
+        " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
+        " -o log-file=" + Quote(logFile.empty() ? (root / "app.log").string() : logFile) +
+        " -o log-level=debug";
+    const pid_t pid =
+        Spawn({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", command},
+              root / "app.out");
+    EXPECT_TRUE(WaitUntil([&] {
+      return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/system-attributes.test")
+                 .status == 0;
+    })) << ReadFile(root / "app.out");
+    return pid;
+  }
+
+  static Command OwnIpp(int port, const std::string& path, const std::string& test,
+                        const std::string& words = "") {
+    return Shell("ipptool -tv " + words + " " +
+                 Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
+  }
+
+  // The printer `name` ("till") on the app at `port`, for the printer at 127.0.0.1's port
+  // `printerPort`.
+  static bool AddTill(int port, const std::string& printerPort, const std::string& name = "till") {
+    return OwnIpp(port, "/ipp/system", SOURCE_DIR "/tests/printer_app/create-printer.test",
+                  "-d name=" + name + " -d driver=vorn_80mm -d device=socket://127.0.0.1:" +
+                      printerPort.substr(0, printerPort.find('\n')))
+               .status == 0;
+  }
+
+  // What a stopped app of the test's own leaves: its socket and lock in /run, and its folder.
+  static void ForgetOwnApp(const fs::path& root) {
+    std::error_code gone;
+    for (const char* end : {".sock", ".sock.lock"})
+      fs::remove("/run/" + OwnProgram().filename().string() + end, gone);
+    fs::remove_all(root);
+  }
+
+  // A name of its own: PAPPL's local socket is named after the program.
+  static fs::path OwnProgram() {
+    const fs::path own = dir_ / (program_ + "-own");
+    if (!fs::exists(own)) fs::create_symlink(BIN_DIR "/vorn-printer-app", own);
+    return own;
+  }
+};

@@ -8,13 +8,22 @@
 // the test's, so that the machine's own stay untouched.
 class AppAtDefaultFolders : public PrinterApp {
  protected:
-  // Its log in root/app.log, or where `logFile` says ("-": standard error, root/app.out).
-  pid_t StartOwnApp(const fs::path& root, int port, const std::string& logFile = "") {
-    fs::create_directories(root / "spool");
-    fs::create_directories(root / "lib");
+  // Its log in root/app.log, or where `logFile` says ("-": standard error, root/app.out). With
+  // `onDisk`, /var/spool and /var/lib are on the small file system in root/disk.img (SmallDisk),
+  // which only the app's namespace sees (InOwnNamespace).
+  pid_t StartOwnApp(const fs::path& root, int port, const std::string& logFile = "",
+                    bool onDisk = false) {
+    const fs::path folders = onDisk ? root / "disk" : root;
+    fs::create_directories(folders);
+    const std::string mountDisk = "mount -o loop " + Quote(root / "disk.img") + " " +
+                                  Quote(folders) + " && mkdir -p " + Quote(folders / "spool") +
+                                  " " + Quote(folders / "lib") + " && ";
+    fs::create_directories(folders / "spool");
+    fs::create_directories(folders / "lib");
     const std::string command =
-        "mount --bind " + Quote(root / "spool") + " /var/spool && mount --bind " +
-        Quote(root / "lib") + " /var/lib && exec " + Quote(OwnProgram()) +
+        (onDisk ? mountDisk : "") + "mount --bind " + Quote(folders / "spool") +
+        " /var/spool && mount --bind " + Quote(folders / "lib") + " /var/lib && exec " +
+        Quote(OwnProgram()) +
         " server -o server-port=" + std::to_string(port) + " -o server-options=no-tls" +
         " -o log-file=" + Quote(logFile.empty() ? (root / "app.log").string() : logFile) +
         " -o log-level=debug";
@@ -26,6 +35,19 @@ class AppAtDefaultFolders : public PrinterApp {
                  .status == 0;
     })) << ReadFile(root / "app.out");
     return pid;
+  }
+
+  // A file system of `kib` KiB in root/disk.img, none of it kept for root.
+  static void SmallDisk(const fs::path& root, int kib) {
+    ASSERT_EQ(Shell("truncate -s " + std::to_string(kib) + "K " + Quote(root / "disk.img") +
+                    " && mkfs.ext4 -q -F -m 0 " + Quote(root / "disk.img"))
+                  .status,
+              0);
+  }
+
+  // A command in the namespace of the app `pid`, which sees its own /var/spool and /var/lib.
+  static Command InOwnNamespace(pid_t pid, const std::string& command) {
+    return Shell("nsenter -t " + std::to_string(pid) + " -m sh -c " + Quote(command));
   }
 
   static Command OwnIpp(int port, const std::string& path, const std::string& test,

@@ -22,11 +22,14 @@ DEB_PACKAGES=(dpkg-dev file)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${APP_PACKAGES[@]}" "${CUPS_PACKAGES[@]}" "${DEB_PACKAGES[@]}")
 # To build the tests: GoogleTest (a default configure builds them; -DBUILD_TESTING=OFF leaves them out).
 TEST_BUILD_PACKAGES=(libgtest-dev)
-# To run the tests: valgrind, clang with its sanitizer and libFuzzer runtimes, lintian, man,
-# ipptool, Chromium and curl (the printer application's web page), qrencode and zbar-tools (QR codes
-# drawn into receipts and read back from the printed dots), tesseract-ocr (the rendered receipts'
-# text read back), iproute2 (the veth pairs of the tests' own LAN).
-TEST_PACKAGES=("${TEST_BUILD_PACKAGES[@]}" valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode zbar-tools tesseract-ocr iproute2)
+# To run the printer side's tests: zbar-tools reads the codes of the rendered receipts back and
+# tesseract-ocr their text.
+PRINTER_TEST_PACKAGES=(zbar-tools tesseract-ocr)
+# To run all the tests: those, and valgrind, clang with its sanitizer and libFuzzer runtimes,
+# lintian, man, ipptool, Chromium and curl (the printer application's web page), qrencode (QR codes
+# drawn into receipts and read back from the printed dots), iproute2 (the veth pairs of the tests'
+# own LAN).
+TEST_PACKAGES=("${TEST_BUILD_PACKAGES[@]}" "${PRINTER_TEST_PACKAGES[@]}" valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode iproute2)
 # To benchmark: callgrind, wall times, peak memory, write calls.
 BENCH_PACKAGES=(valgrind hyperfine time strace)
 # To check the documented installs on a clean Debian 12 root (scripts/check-install).

@@ -14,7 +14,7 @@
 #include "framed_job.h"
 #include "identify.h"
 #include "printer_commands.h"
-#include "raster_job.h"
+#include "raster_callbacks.h"
 #include "self_test_page.h"
 
 namespace {

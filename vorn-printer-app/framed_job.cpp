@@ -8,8 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "device_job.h"
-#include "device_sink.h"
+#include "app_job.h"
 #include "job_settings.h"
 #include "job_stream.h"
 #include "kept_receipts.h"
@@ -90,56 +89,45 @@ bool KeepsDrawerShut(pappl_job_t* job, const JobStreamRules& rules, JobStream& s
 struct FileCopies {
   pappl_job_t* job;
   JobStream* stream;  // nullptr: the bytes as they are
-  PrinterSink sink;
-  const DeviceLink* link;
+  const AppJob* app;
   bool unread;  // the job file could not be read
 };
 
-// The job file's bytes, once per copy; none after the link is lost.
+// The job file's bytes, once per copy.
 bool PrintFileCopy(void* context, long) {
   auto* copies = static_cast<FileCopies*>(context);
-  if (papplJobIsCanceled(copies->job) || copies->link->lost) return false;
+  if (papplJobIsCanceled(copies->job)) return false;
   bool whole;
-  copies->unread = !SendJobFile(copies->job, copies->stream, copies->sink, whole);
-  return !copies->unread && !papplJobIsCanceled(copies->job) && !copies->link->lost;
+  copies->unread = !SendJobFile(copies->job, copies->stream, copies->app->Sink(), whole);
+  return !copies->unread;
 }
 
 // The job file's bytes once per copy, each copy cut off when the cut is asked for; text (not an
 // ESC/POS stream, as a raw job is not in the filters) in the chosen code table.
 bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* device,
                 bool isText) {
-  const ReceiptSettings settings = SettingsFor(job, options);
+  const auto app = std::make_unique<AppJob>(job, options);  // the encoder's buffers
+  const ReceiptSettings& settings = app->Settings();
   const JobStreamRules rules = RulesFor(job, settings, isText);
   const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
   auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
   if (DocumentCutOff(job)) return false;
   if (rules.dropDrawer && !KeepsDrawerShut(job, rules, *stream)) return false;
   if (isText && LiesAboutBeingText(job)) return false;
-  if (!StartsPrinting(job, device)) return false;
-  DeviceLink link;
-  StartDeviceLink(link, device);
-  const PrinterSink sink = RecordedSink(job, DeviceSink(link));
-  if (filtered && !StartJobStream(*stream, rules, sink))
+  if (!app->Begin(device)) return false;
+  if (filtered && !StartJobStream(*stream, rules, app->Sink()))
     papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "No conversion to code page %s, text sent as it is.",
                 settings.codePage->word);
-  BeginOnDevice(sink, settings);
-  FileCopies copies{job, stream.get(), sink, &link, false};
-  PrintReceiptCopies(sink, settings, {&copies, PrintFileCopy});
-  if (copies.unread) {
-    LeaveDevice();
-    return false;
-  }
+  FileCopies copies{job, stream.get(), app.get(), false};
+  app->Copies({&copies, PrintFileCopy});
+  if (copies.unread) return false;
   if (filtered) EndJobStream(*stream);
   if (rules.dropDrawer && stream->droppedCommands > 0)
     papplLogJob(job, PAPPL_LOGLEVEL_INFO,
                 "Left out %ld drawer or unknown commands of the job: its client may not open the "
                 "cash drawer.",
                 stream->droppedCommands);
-  EndOnDevice(job, sink, settings, false);
-  if (!LinkHeld(job, link)) return false;
-  papplJobSetImpressionsCompleted(job, 1);
-  SaveIfPrintedWhole(job, true);
-  return true;
+  return app->End(1);
 }
 
 }  // namespace

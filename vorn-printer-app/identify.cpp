@@ -1,22 +1,22 @@
 // The identification receipt: one line of the message, printable ASCII only, then a cut.
 #include "identify.h"
 
-#include "device_sink.h"
+#include <memory>
+
+#include "app_job.h"
 #include "printer_commands.h"
-#include "printer_models.h"
 
 void PrintIdentification(pappl_printer_t* printer, pappl_identify_actions_t, const char* message) {
   pappl_device_t* device = papplPrinterOpenDevice(printer);
   if (device == nullptr) return;  // printing a job: that identifies it well enough
-  DeviceLink link;
-  StartDeviceLink(link, device);
-  const PrinterSink sink = DeviceSink(link);
+  const auto app = std::make_unique<AppJob>(printer);
+  app->Open(device);
+  const PrinterSink& sink = app->Sink();
   WriteCommand(sink, kInitialize);
   const char* text = message != nullptr && *message != '\0' ? message : "Identify";
   // One line of the head's font A characters (12 dots wide), printable ASCII only: the message
   // is anyone's, and it neither runs on nor carries a command.
-  const PrinterModel* model = PrinterModelNamed(papplPrinterGetDriverName(printer));
-  const size_t columns = static_cast<size_t>((model ? *model : kDefaultPrinterModel).headDots / 12);
+  const size_t columns = static_cast<size_t>(app->Settings().model->headDots / 12);
   unsigned char line[kMaxHeadBytes * 8 / 12 + 1];
   size_t length = 0;
   for (const char* c = text; *c != '\0' && length < columns && length + 1 < sizeof line; c++)

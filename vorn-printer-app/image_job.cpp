@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "app_job.h"
 #include "image_page.h"
 #include "job_settings.h"
 #include "pappl13/client_stalls.h"
 #include "printer_models.h"
-#include "raster_job.h"
 #include "units.h"
 
 namespace {
@@ -22,27 +23,27 @@ long ReadJobFile(void* context, uint8_t* data, size_t size) {
 struct ImageCopies {
   pappl_job_t* job;
   pappl_pr_options_t* options;
-  pappl_device_t* device;
+  AppJob* app;
   const GreyImage* image;
   ImagePlacement placement;
 };
 
 bool EncodeImageRow(void* context, const uint8_t* dots) {
-  pappl_job_t* job = static_cast<ImageCopies*>(context)->job;
-  if (papplJobIsCanceled(job)) return false;
-  return RasterDotsRow(job, dots);
+  auto* copies = static_cast<ImageCopies*>(context);
+  if (papplJobIsCanceled(copies->job)) return false;
+  return copies->app->DotsRow(dots);
 }
 
-// The decoded image placed again for each copy.
+// The decoded image placed again for each copy, on a page of the image's own length.
 bool PrintImageCopy(void* context, long) {
   auto* copies = static_cast<ImageCopies*>(context);
-  ImagePageStart(copies->job, copies->options);
+  copies->app->Page(copies->options->header, false);
   PlaceImage(*copies->image, copies->placement, {copies, EncodeImageRow});
-  return RasterPageEnd(copies->job, copies->options, copies->device, 1);
+  return copies->app->PageEnd(1);
 }
 
-ImagePlacement PlacementFor(pappl_job_t* job, const pappl_pr_options_t* options) {
-  return PlacementOnPage(ModelFor(job), options->media.size_length / 100.0,
+ImagePlacement PlacementFor(const PrinterModel& model, const pappl_pr_options_t* options) {
+  return PlacementOnPage(model, options->media.size_length / 100.0,
                          options->orientation_requested,
                          options->print_scaling == PAPPL_SCALING_FIT ||
                              options->print_scaling == PAPPL_SCALING_FILL);
@@ -68,13 +69,14 @@ bool PrintImageJob(pappl_job_t* job, pappl_device_t* device, void*) {
     return false;
   }
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  if (!RasterJobStart(job, options, device)) {  // cancelled while the paper was out, or no link
-    papplJobDeletePrintOptions(options);
-    return false;
+  bool printed = false;
+  auto app = std::make_unique<AppJob>(job, options);  // the encoder's buffers
+  if (app->Begin(device)) {  // else cancelled while the paper was out, or no link
+    ImageCopies copies{job, options, app.get(), &image,
+                       PlacementFor(*app->Settings().model, options)};
+    app->Copies({&copies, PrintImageCopy});
+    printed = app->End();
   }
-  ImageCopies copies{job, options, device, &image, PlacementFor(job, options)};
-  PrintRasterCopies(job, {&copies, PrintImageCopy});
-  const bool printed = RasterJobEnd(job, options, device);
   papplJobDeletePrintOptions(options);
   return printed;
 }

@@ -33,13 +33,15 @@ struct Choices {
   }
 };
 
-}  // namespace
-
+// The model of the job's printer, from its driver.
 const PrinterModel& ModelFor(pappl_job_t* job) {
   const PrinterModel* model =
       PrinterModelNamed(papplPrinterGetDriverName(papplJobGetPrinter(job)));
   return model != nullptr ? *model : kDefaultPrinterModel;
 }
+
+}  // namespace
+
 
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   const Choices choices{options, papplPrinterGetDriverAttributes(papplJobGetPrinter(job))};

@@ -23,5 +23,3 @@ inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,  
 // defaults among the job's own attributes, where they never are); `finishings` trim cuts too;
 // the density from the configured darkness moved by print-darkness.
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options);
-// The model of the job's printer, from its driver.
-const PrinterModel& ModelFor(pappl_job_t* job);

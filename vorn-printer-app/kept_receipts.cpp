@@ -99,7 +99,7 @@ void SetKeptReceipts(int count) {
   keptReceipts = std::clamp(count, 0, kMaxKeptReceipts);
 }
 
-PrinterSink RecordedSink(pappl_job_t* job, const PrinterSink& device) {
+PrinterSink RecordedSink(pappl_job_t* job, const PrinterModel& model, const PrinterSink& device) {
   const size_t keep = KeepFor(papplJobGetPrinter(job));
   if (keep == 0) return device;
   const std::lock_guard<std::mutex> hold(lock);
@@ -107,7 +107,7 @@ PrinterSink RecordedSink(pappl_job_t* job, const PrinterSink& device) {
   if (recording == nullptr) {
     recording = std::make_unique<Recording>();
     recording->render = std::make_unique<ReceiptRender>();
-    StartReceiptRender(*recording->render, ModelFor(job));
+    StartReceiptRender(*recording->render, model);
     recording->jobId = papplJobGetID(job);
   }
   recording->device = device;

@@ -16,7 +16,7 @@
 
 #include "access.h"
 #include "command_line.h"
-#include "device_job.h"
+#include "app_job.h"
 #include "document_type.h"
 #include "drivers.h"
 #include "framed_job.h"

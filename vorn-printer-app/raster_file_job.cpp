@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "app_job.h"
 #include "head_row.h"
 #include "job_settings.h"
 #include "page_length.h"
@@ -19,7 +21,6 @@
 #include "pappl13/client_stalls.h"
 #include "raster_page_check.h"
 #include "printer_models.h"
-#include "raster_job.h"
 
 namespace {
 
@@ -55,9 +56,9 @@ enum class Outcome { Printed, Refused, Failed };
 struct RasterFile {
   pappl_job_t* job;
   pappl_pr_options_t* options;
-  pappl_device_t* device;
+  AppJob* app;
   Outcome outcome;
-  bool printing;  // past RasterJobStart: false to check the first page alone
+  bool printing;  // past the AppJob's Begin: false to check the first page alone
 };
 
 // Ends the job's printing: false.
@@ -75,7 +76,7 @@ bool Stop(RasterFile& file, Outcome outcome, const char* why) {
 // The file's pages from its start, each checked before its rows are read; false to stop.
 bool PrintPages(RasterFile& file, cups_raster_t* raster) {
   pappl_job_t* job = file.job;
-  const PrinterModel& model = ModelFor(job);
+  const PrinterModel& model = *file.app->Settings().model;
   cups_page_header2_t& header = file.options->header;
   uint8_t row[kMaxRasterDots];
   char why[256];
@@ -84,15 +85,15 @@ bool PrintPages(RasterFile& file, cups_raster_t* raster) {
     Refusal(model, header, ++page, why);
     if (why[0] != '\0') return Stop(file, Outcome::Refused, why);
     if (!file.printing) return true;
-    RasterPageStart(job, file.options, file.device, page);
+    file.app->Page(header, true);
     for (unsigned y = 0; y < header.cupsHeight && !papplJobIsCanceled(job); y++) {
       if (cupsRasterReadPixels(raster, row, header.cupsBytesPerLine) != header.cupsBytesPerLine)
         break;
-      RasterLine(job, file.options, file.device, y, row);
+      file.app->Row(row);
     }
     papplJobSetImpressionsCompleted(job, 1);
     // A page cut short ends the job there, as the raster callbacks say.
-    if (!RasterPageEnd(job, file.options, file.device, page)) {
+    if (!file.app->PageEnd(page)) {
       file.outcome = Outcome::Failed;
       return false;
     }
@@ -126,11 +127,12 @@ bool PrintRasterCopy(void* context, long) {
 bool PrintRasterFile(pappl_job_t* job, pappl_device_t* device, void*) {
   if (DocumentCutOff(job)) return false;
   pappl_pr_options_t* options = papplJobCreatePrintOptions(job, 1, false);
-  RasterFile file{job, options, device, Outcome::Printed, false};
-  if (PrintRasterCopy(&file, 1) && RasterJobStart(job, options, device)) {
+  auto app = std::make_unique<AppJob>(job, options);  // the encoder's buffers
+  RasterFile file{job, options, app.get(), Outcome::Printed, false};
+  if (PrintRasterCopy(&file, 1) && app->Begin(device)) {
     file.printing = true;
-    PrintRasterCopies(job, {&file, PrintRasterCopy});
-    RasterJobEnd(job, options, device);
+    app->Copies({&file, PrintRasterCopy});
+    app->End();
   } else if (file.outcome == Outcome::Printed) {
     file.outcome = Outcome::Failed;  // cancelled while the paper was out
   }

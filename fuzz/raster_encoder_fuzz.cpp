@@ -62,12 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> model;
   std::vector<uint8_t> bits(rowBytes), greys(width);
   uint8_t head[kMaxHeadBytes];
+  GreyDither dither;
+  StartGreyDither(dither);
   for (size_t at = 0; at + rowBytes <= size; at += rowBytes) {
     bits.assign(data + at, data + at + rowBytes);
     if (width % 8) bits[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
     if (grey) {
       for (int x = 0; x < width; x++) greys[x] = DotAt(bits, x) ? 0 : 255;
-      GreyRowToHead(greys.data(), width, true, static_cast<long>(at / rowBytes), headDots, head);
+      GreyRowToHead(dither, greys.data(), width, true, headDots, head);
     } else {
       BitRowToHead(bits.data(), width, headDots, head);
     }

@@ -1,34 +1,22 @@
 // Page rows to head rows: centring, cropping, and the dither for grey.
 #include "head_row.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "dither_weights.h"
 
 namespace {
 
-// The 8x8 Bayer matrix: each threshold once, spread so that any grey level lights evenly spaced
-// dots.
-constexpr uint8_t kBayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
-};
-
-// Ink levels at or below kWhiteUpTo never print and at or above kBlackFrom always do; the
-// dither's thresholds lie between them.
-constexpr int kWhiteUpTo = 32;
-constexpr int kBlackFrom = 223;
-
-struct DitherRows {
-  uint8_t threshold[8][8];
-  constexpr DitherRows() : threshold{} {
-    for (int y = 0; y < 8; y++)
-      for (int x = 0; x < 8; x++)
-        threshold[y][x] =
-            static_cast<uint8_t>(kWhiteUpTo + (kBayer[y][x] * (kBlackFrom - kWhiteUpTo) + 32) / 64);
-  }
-};
-constexpr DitherRows kDither;
+// A neighbourhood holds two grey levels alone when they lie at least this far apart, most of its
+// dots lie at one or the other (its variance near the most that its mean allows: anti-aliased
+// edges lie between), most dots are exactly as dark as their neighbour (drawn levels are flat, a
+// photo's grain is not), and its dots change sides of the middle grey often: a code's modules and
+// a text's strokes do, a photo's edge or a fill's border changes once a row or a column.
+constexpr int kTwoLevelContrast = 32;
+constexpr int kTwoLevelShare = 60;  // percent of the variance the two levels alone would have
+constexpr int kTwoLevelFlat = 35;  // percent of the dots as dark as their right neighbour
+constexpr int kTwoLevelChanges = 34;
 
 // Which source column the head's first dot takes, and the run that both cover.
 struct Span {
@@ -55,6 +43,145 @@ bool IsPaperWhite(const uint8_t* source, int length, uint8_t white) {
 
 inline void SetDot(uint8_t* head, int x) { head[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
 
+// The new row into the window's ring, in place of the oldest, and the columns' sums with it.
+void TakeRow(GreyDither& d, const uint8_t* source, int headFrom, int length, uint8_t flip,
+             int headDots) {
+  const int slot = (d.newest + 1) % kDitherWindowRows;
+  d.newest = slot;
+  uint8_t* ink = d.ink[slot];
+  for (int x = 0; x < headDots; x++) {
+    d.sum[x] -= ink[x];
+    d.squares[x] -= ink[x] * ink[x];
+    d.changeSum[x] -= d.changes[slot][x];
+    d.flatSum[x] -= d.flat[slot][x];
+  }
+  memset(ink, 0, sizeof d.ink[0]);
+  for (int i = 0; i < length; i++) ink[headFrom + i] = source[i] ^ flip;
+  uint8_t* flat = d.flat[slot];
+  for (int x = 0; x + 1 < headDots; x++) flat[x] = ink[x] == ink[x + 1];
+  flat[headDots - 1] = 1;
+  for (int x = 0; x < headDots; x++) {
+    d.sum[x] += ink[x];
+    d.squares[x] += ink[x] * ink[x];
+    d.flatSum[x] += flat[x];
+  }
+}
+
+// The new row's changes of side, right and up, into the columns' sums.
+void CountChanges(GreyDither& d, int headDots) {
+  const int slot = d.newest;
+  const uint8_t* dark = d.dark[slot];
+  const uint8_t* above = d.dark[(slot + kDitherWindowRows - 1) % kDitherWindowRows];
+  uint8_t* changes = d.changes[slot];
+  for (int x = 0; x + 1 < headDots; x++) changes[x] = (dark[x] ^ dark[x + 1]) + (dark[x] ^ above[x]);
+  changes[headDots - 1] = dark[headDots - 1] ^ above[headDots - 1];
+  for (int x = 0; x < headDots; x++) d.changeSum[x] += changes[x];
+}
+
+// True when the new row holds pure black and white alone: its dots are its own, and its side of
+// the middle grey is its ink's.
+bool TakePureRow(GreyDither& d, int headDots, uint8_t* head) {
+  const uint8_t* ink = d.ink[d.newest];
+  uint8_t grey = 0;
+  for (int x = 0; x < headDots; x++) grey |= static_cast<uint8_t>(ink[x] + 1) > 1;
+  if (grey) return false;
+  uint8_t* dark = d.dark[d.newest];
+  for (int x = 0; x < headDots; x++) dark[x] = ink[x] >> 7;
+  CountChanges(d, headDots);
+  for (int x = 0; x < headDots; x++)
+    if (dark[x]) SetDot(head, x);
+  return true;
+}
+
+// Each dot's threshold: its neighbourhood's middle grey where that holds two levels alone, else
+// -1 for the diffusion. Loops over whole rows, which the compiler does many dots at a time.
+void FindTwoLevels(GreyDither& d, int headDots, int16_t* threshold) {
+  constexpr int kSide = kDitherWindowSide;
+  uint8_t columnLow[kWideHeadDots + 2 * kSide], columnHigh[kWideHeadDots + 2 * kSide];
+  memset(columnLow, 255, sizeof columnLow);
+  memset(columnHigh, 0, sizeof columnHigh);
+  for (int r = 0; r < kDitherWindowRows; r++) {
+    const uint8_t* ink = d.ink[r];
+    for (int x = 0; x < headDots; x++) {
+      columnLow[x + kSide] = std::min(columnLow[x + kSide], ink[x]);
+      columnHigh[x + kSide] = std::max(columnHigh[x + kSide], ink[x]);
+    }
+  }
+  uint8_t low[kWideHeadDots], high[kWideHeadDots];
+  memset(low, 255, sizeof low);
+  memset(high, 0, sizeof high);
+  for (int dx = 0; dx <= 2 * kSide; dx++)
+    for (int x = 0; x < headDots; x++) {
+      low[x] = std::min(low[x], columnLow[x + dx]);
+      high[x] = std::max(high[x], columnHigh[x + dx]);
+    }
+  const uint8_t* ink = d.ink[d.newest];
+  uint8_t* dark = d.dark[d.newest];
+  for (int x = 0; x < headDots; x++)
+    dark[x] = high[x] - low[x] >= kTwoLevelContrast && 2 * ink[x] > low[x] + high[x];
+  CountChanges(d, headDots);
+  // The window's sums: differences of sums from the row's start.
+  int64_t sums[kWideHeadDots + 1], squares[kWideHeadDots + 1];
+  int32_t changes[kWideHeadDots + 1], flats[kWideHeadDots + 1];
+  sums[0] = squares[0] = changes[0] = flats[0] = 0;
+  for (int x = 0; x < headDots; x++) {
+    sums[x + 1] = sums[x] + d.sum[x];
+    squares[x + 1] = squares[x] + d.squares[x];
+    changes[x + 1] = changes[x] + d.changeSum[x];
+    flats[x + 1] = flats[x] + d.flatSum[x];
+  }
+  for (int x = 0; x < headDots; x++) {
+    threshold[x] = -1;
+    // Black on white is printed exactly by the diffusion, its edges at their tone.
+    if (high[x] - low[x] < kTwoLevelContrast || (low[x] == 0 && high[x] == 255)) continue;
+    const int first = std::max(0, x - kSide), end = std::min(headDots, x + kSide + 1);
+    if (changes[end] - changes[first] < kTwoLevelChanges) continue;
+    const int64_t n = int64_t{end - first} * kDitherWindowRows;
+    if ((flats[end] - flats[first]) * 100 < n * kTwoLevelFlat) continue;
+    const int64_t sum = sums[end] - sums[first];
+    const int64_t variance = n * (squares[end] - squares[first]) - sum * sum;
+    const int64_t most = (sum - n * low[x]) * (n * high[x] - sum);
+    if (variance * 100 >= most * kTwoLevelShare)
+      threshold[x] = static_cast<int16_t>((low[x] + high[x]) / 2);
+  }
+}
+
+// Serpentine error diffusion of the new row. Thresholded dots keep no error, so that none of it
+// strays across a code.
+void Diffuse(GreyDither& d, long y, int headDots, const int16_t* threshold, uint8_t* head) {
+  int32_t* here = d.error[y & 1] + 1;
+  int32_t* below = d.error[(y + 1) & 1] + 1;
+  memset(below - 1, 0, sizeof d.error[0]);
+  const uint8_t* ink = d.ink[d.newest];
+  const bool forward = (y & 1) == 0;
+  const int step = forward ? 1 : -1;
+  for (int i = 0; i < headDots; i++) {
+    const int x = forward ? i : headDots - 1 - i;
+    const int v = ink[x];
+    if (threshold[x] >= 0) {
+      if (v > threshold[x]) SetDot(head, x);
+      continue;
+    }
+    int32_t error;
+    if (v == 0 || v == 255) {
+      // Pure black and white print as they are, and pass on half the error they got: enough
+      // for the edge next to them to keep its tone, fading out within a few dots.
+      if (v == 255) SetDot(head, x);
+      error = here[x];
+    } else {
+      const int32_t wanted = v * 256 + here[x];
+      const bool dot = wanted >= 128 * 256;
+      if (dot) SetDot(head, x);
+      error = wanted - (dot ? 255 * 256 : 0);
+    }
+    const int32_t next = error * kDitherWeights.next[v] / 256;
+    const int32_t behind = error * kDitherWeights.behind[v] / 256;
+    here[x + step] += next;
+    below[x - step] += behind;
+    below[x] += error - next - behind;
+  }
+}
+
 }  // namespace
 
 void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {
@@ -70,16 +197,28 @@ void BitRowToHead(const uint8_t* row, int width, int headDots, uint8_t* head) {
       SetDot(head, span.head + i);
 }
 
-void GreyRowToHead(const uint8_t* row, int width, bool zeroIsBlack, long y, int headDots,
-                   uint8_t* head) {
+void StartGreyDither(GreyDither& dither) { memset(&dither, 0, sizeof dither); }
+
+void GreyRowToHead(GreyDither& dither, const uint8_t* row, int width, bool zeroIsBlack,
+                   int headDots, uint8_t* head) {
   memset(head, 0, headDots / 8);
   const Span span = Centre(width, headDots);
-  const uint8_t* threshold = kDither.threshold[y & 7];
   const uint8_t flip = zeroIsBlack ? 0xFF : 0x00;
-  const uint8_t* source = row + span.source;
-  if (IsPaperWhite(source, span.length, flip)) return;
-  for (int i = 0; i < span.length; i++) {
-    const int x = span.head + i;
-    if ((source[i] ^ flip) > threshold[x & 7]) SetDot(head, x);
+  const long y = dither.rows++;
+  if (IsPaperWhite(row + span.source, span.length, flip)) {
+    memset(dither.error, 0, sizeof dither.error);
+    // Once the window is all white, nothing of the rows before is left to take into account.
+    if (dither.whiteRows == kDitherWindowRows) return;
+    dither.whiteRows++;
+  } else {
+    dither.whiteRows = 0;
   }
+  TakeRow(dither, row + span.source, span.head, span.length, flip, headDots);
+  if (TakePureRow(dither, headDots, head)) {
+    memset(dither.error, 0, sizeof dither.error);
+    return;
+  }
+  int16_t threshold[kWideHeadDots];
+  FindTwoLevels(dither, headDots, threshold);
+  Diffuse(dither, y, headDots, threshold, head);
 }

@@ -58,6 +58,8 @@ void EmitRows(const GreyImage& image, const Turned& turned, const ImagePlacement
   long first[kWideHeadDots], last[kWideHeadDots];
   for (long x = 0; x < width; x++) Span(x, scaled, source, turned.width, first[x], last[x]);
   uint8_t grey[kWideHeadDots], dots[kMaxHeadBytes];
+  GreyDither dither;
+  StartGreyDither(dither);
   const uint8_t* pixels = image.pixels.data();
   for (long y = 0; y < height; y++) {
     long top, bottom;
@@ -69,7 +71,7 @@ void EmitRows(const GreyImage& image, const Turned& turned, const ImagePlacement
           darkest = std::min(darkest, pixels[turned.origin + u * turned.dx + v * turned.dy]);
       grey[x] = darkest;
     }
-    GreyRowToHead(grey, static_cast<int>(width), true, y, placement.headDots, dots);
+    GreyRowToHead(dither, grey, static_cast<int>(width), true, placement.headDots, dots);
     if (!sink.row(sink.context, dots)) return;
   }
 }

@@ -23,6 +23,7 @@ void StartPageRows(PageRows& rows, RasterEncoder& encoder, const PrinterModel& m
   rows.zeroIsBlack = zeroIsBlack;
   rows.fitting = PageIsFitted(model, width, pagePoints);
   rows.y = 0;
+  StartGreyDither(rows.dither);
   if (rows.fitting) StartHeadFit(rows.fit, width, model.headDots, width);
   StartRasterPage(encoder, model.headDots);
 }
@@ -34,22 +35,33 @@ void ApplyPageLength(PageRows& rows, long pageRows, int dotsPerInch, double widt
   ShortenFooterGap(*rows.encoder, fitted, dotsPerInch);
 }
 
+namespace {
+
+// A fitted row, ink levels, dithered onto the page's head.
+void EncodeFittedRow(PageRows& rows) {
+  uint8_t head[kMaxHeadBytes];
+  GreyRowToHead(rows.dither, rows.fit.row, rows.fit.fittedWidth, false, rows.headDots, head);
+  EncodeRow(*rows.encoder, head);
+}
+
+}  // namespace
+
 void AddPageRow(PageRows& rows, const uint8_t* row) {
-  const long y = rows.y++;
+  rows.y++;
   if (rows.fitting) {
     if (rows.oneBit ? AddBitRow(rows.fit, row) : AddGreyRow(rows.fit, row, rows.zeroIsBlack))
-      EncodeFittedRow(*rows.encoder, rows.fit);
+      EncodeFittedRow(rows);
     return;
   }
   uint8_t head[kMaxHeadBytes];
   if (rows.oneBit)
     BitRowToHead(row, rows.width, rows.headDots, head);
   else
-    GreyRowToHead(row, rows.width, rows.zeroIsBlack, y, rows.headDots, head);
+    GreyRowToHead(rows.dither, row, rows.width, rows.zeroIsBlack, rows.headDots, head);
   EncodeRow(*rows.encoder, head);
 }
 
 void FinishPageRows(PageRows& rows) {
-  if (rows.fitting && FinishHeadFit(rows.fit)) EncodeFittedRow(*rows.encoder, rows.fit);
+  if (rows.fitting && FinishHeadFit(rows.fit)) EncodeFittedRow(rows);
   FinishRasterPage(*rows.encoder);
 }

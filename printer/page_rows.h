@@ -24,6 +24,7 @@ struct PageRows {
   bool fitting;      // wider than the roll
   long y;            // rows taken so far
   HeadFit fit;
+  GreyDither dither;
 };
 
 // True when a raster `width` dots wide, of a page `pagePoints` wide (0: the raster's own width), is

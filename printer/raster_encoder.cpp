@@ -131,12 +131,6 @@ void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
   AddToBand(encoder, dots);
 }
 
-void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit) {
-  uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(fit.row, fit.fittedWidth, false, fit.fittedRows - 1, encoder.rowBytes * 8, head);
-  EncodeRow(encoder, head);
-}
-
 void FinishRasterPage(RasterEncoder& encoder) {
   if (encoder.repeats > 0) EndRun(encoder);
   SendBand(encoder);

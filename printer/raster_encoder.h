@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "head_fit.h"
 #include "head_row.h"
 #include "printer_commands.h"
 
@@ -45,7 +44,5 @@ void StartRasterPage(RasterEncoder& encoder, int headDots);
 void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);
-// A page fitted to the head: the fitted row in `fit`, dithered onto the page's head and encoded.
-void EncodeFittedRow(RasterEncoder& encoder, const HeadFit& fit);
 // Sends the band under way, whole as far as it goes, and flushes the sink.
 void FinishRasterPage(RasterEncoder& encoder);

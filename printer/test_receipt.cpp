@@ -45,9 +45,11 @@ void WriteWrapped(const PrinterSink& sink, const char* text, int width) {
 // White at the left edge to black at the right, in the grey that a page's pictures dither to.
 void WriteRamp(RasterEncoder& encoder, int headDots) {
   uint8_t grey[kWideHeadDots], head[kMaxHeadBytes];
+  GreyDither dither;
+  StartGreyDither(dither);
   for (int x = 0; x < headDots; x++) grey[x] = static_cast<uint8_t>(255 - x * 255 / (headDots - 1));
   for (int y = 0; y < kRampRows; y++) {
-    GreyRowToHead(grey, headDots, true, y, headDots, head);
+    GreyRowToHead(dither, grey, headDots, true, headDots, head);
     EncodeRow(encoder, head);
   }
 }

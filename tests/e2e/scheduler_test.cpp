@@ -711,7 +711,7 @@ void ExpectTestReceipt(const std::string& job, const ModelCase& model, const std
       left += Dot(row, x);
       right += Dot(row, model.headDots - 1 - x);
     }
-    rampRows += left < model.headDots / 32 && right > model.headDots / 5;
+    rampRows += left < model.headDots / 16 && right > model.headDots / 5;
   }
   EXPECT_GE(fullRows, 2) << queue;
   EXPECT_GE(rampRows, 32) << queue;

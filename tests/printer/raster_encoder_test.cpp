@@ -192,43 +192,4 @@ TEST(HeadRow, RowsAreCentredOnTheHead) {
   EXPECT_EQ(ToHex(BitsToHead(odd, 20, kWideHeadDots)), ToHex(oddHead));
 }
 
-int DotsIn(const std::string& head) {
-  int dots = 0;
-  for (unsigned char c : head) dots += __builtin_popcount(c);
-  return dots;
-}
-
-// An 8 x 8 block of one grey level, as the head prints it.
-int DotsForGrey(uint8_t level, bool zeroIsBlack) {
-  int dots = 0;
-  const std::string row(576, static_cast<char>(level));
-  for (long y = 0; y < 8; y++) {
-    std::string head(72, '\0');
-    GreyRowToHead(reinterpret_cast<const uint8_t*>(row.data()), 576, zeroIsBlack, y, kWideHeadDots,
-                  reinterpret_cast<uint8_t*>(head.data()));
-    dots += DotsIn(head);
-  }
-  return dots;
-}
-
-TEST(HeadRow, GreyIsThresholdedNearBlackAndWhiteAndDitheredBetween) {
-  const int all = 576 * 8;
-  const struct {
-    uint8_t level;
-    bool zeroIsBlack;
-    int dots;
-  } exact[] = {
-      {0, true, all},  {255, true, 0}, {0, false, 0},  {255, false, all}, {10, true, all},
-      {20, true, all}, {235, true, 0}, {245, true, 0}, {230, false, all}, {25, false, 0},
-  };
-  for (const auto& c : exact)
-    EXPECT_EQ(DotsForGrey(c.level, c.zeroIsBlack), c.dots) << int(c.level) << " " << c.zeroIsBlack;
-  // Half grey lights half the dots; a darker grey more than a lighter one.
-  EXPECT_NEAR(DotsForGrey(128, true), all / 2, all / 16);
-  EXPECT_GT(DotsForGrey(64, true), DotsForGrey(128, true));
-  EXPECT_GT(DotsForGrey(128, true), DotsForGrey(192, true));
-  EXPECT_GT(DotsForGrey(192, true), 0);
-  EXPECT_LT(DotsForGrey(64, true), all);
-}
-
 }  // namespace

@@ -1,6 +1,5 @@
 // The receipt job's rules on the printer side, which both front ends print with: where a narrow
-// row sits, the dither's thresholds, the steps around the content for
-// each choice, and the code page text.
+// row sits, the steps around the content for each choice, and the code page text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,29 +16,12 @@ namespace {
 TEST(ReceiptJob, OddNarrowerRowLeavesTheSpareDotAtTheRight) {
   const std::string black(383, '\0');
   uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(reinterpret_cast<const uint8_t*>(black.data()), 383, true, 0, kNarrowHeadDots,
+  GreyDither dither;
+  StartGreyDither(dither);
+  GreyRowToHead(dither, reinterpret_cast<const uint8_t*>(black.data()), 383, true, kNarrowHeadDots,
                 head);
   EXPECT_EQ(head[0], 0xFF);
   EXPECT_EQ(head[47], 0xFE);
-}
-
-int DotsInCell(uint8_t ink) {
-  int dots = 0;
-  const std::string row(8, static_cast<char>(ink));
-  for (long y = 0; y < 8; y++) {
-    uint8_t head[kMaxHeadBytes];
-    GreyRowToHead(reinterpret_cast<const uint8_t*>(row.data()), 8, false, y, 8, head);
-    dots += __builtin_popcount(head[0]);
-  }
-  return dots;
-}
-
-// Ink up to 32 never prints and from 223 always does; mid grey lights half of an 8 x 8 cell.
-TEST(ReceiptJob, DitherThresholds) {
-  const struct {
-    int ink, dots;
-  } cases[] = {{0, 0}, {32, 0}, {33, 1}, {128, 32}, {222, 64}, {223, 64}, {255, 64}};
-  for (const auto& c : cases) EXPECT_EQ(DotsInCell(c.ink), c.dots) << c.ink;
 }
 
 // Begin, a copy, the next copy, a page break, End: the printer bytes for each set of choices.

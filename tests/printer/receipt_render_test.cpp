@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "captured_sink.h"
 #include "fixtures.h"
+#include "head_row.h"
+#include "raster_encoder.h"
+#include "receipt_codes.h"
 
 namespace {
 
@@ -627,6 +631,39 @@ TEST(ReceiptRender, PictureEndsAfterThreeMetres) {
       Render(kReset + std::string(200, '\n') + "\x1b\x33\xff" + std::string(100, '\n'));
   EXPECT_EQ(render->picture.rows, DotsForMm(kDefaultPrinterModel, kLongestPageMm));
   EXPECT_EQ(render->notDrawn, (std::vector<std::string>{"the picture ends after 3 m of paper"}));
+}
+
+// A QR code in grey on a grey ground, as a PDF renderer draws a designer's receipt (35 % ink on
+// 10 %, 2.7 dots a module, anti-aliased), through the dither and the encoder: the printed dots
+// still scan, since the dither thresholds the code at its own middle grey.
+TEST(ReceiptRender, GreyQrCodeOnGreyScansFromTheDitheredDots) {
+  const std::string text = "https://vorn.example/r/2027-01-02/0042";
+  static CodeModules code;
+  ASSERT_TRUE(QrModules(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 1, code));
+  const double module = 2.7, left = (kWideHeadDots - code.width * module) / 2, top = 4 * module;
+  const int rows = static_cast<int>((code.width + 8) * module);
+  auto inside = [&](double x, double y) {
+    const int c = static_cast<int>((x - left) / module), r = static_cast<int>((y - top) / module);
+    return x >= left && y >= top && c < code.width && r < code.rows && code.set[r * code.width + c];
+  };
+  Captured printed;
+  RasterEncoder encoder;
+  StartRasterJob(encoder, CaptureTo(printed), false, false);
+  StartRasterPage(encoder, kWideHeadDots);
+  GreyDither dither;
+  StartGreyDither(dither);
+  for (int y = 0; y < rows; y++) {
+    uint8_t grey[kWideHeadDots], head[kMaxHeadBytes];
+    for (int x = 0; x < kWideHeadDots; x++) {
+      int in = 0;  // the share of the dot the code covers, in 4 x 4 parts
+      for (int s = 0; s < 16; s++) in += inside(x + (s % 4 + 0.5) / 4, y + (s / 4 + 0.5) / 4);
+      grey[x] = static_cast<uint8_t>(255 - (26 * 16 + (89 - 26) * in + 8) / 16);
+    }
+    GreyRowToHead(dither, grey, kWideHeadDots, true, kWideHeadDots, head);
+    EncodeRow(encoder, head);
+  }
+  FinishRasterPage(encoder);
+  EXPECT_EQ(Scan(*Render(printed.bytes)), "QR-Code:" + text + "\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "darkness.h"
 #include "job_run.h"
 #include "printer_stream.h"
 #include "queue_model.h"

@@ -1,32 +1,14 @@
-// The darkness table and the words that the filters look for.
+// The words that the filters look for in a job's options.
 #include "receipt_options.h"
 
 #include <cstring>
 
-#include "printer_commands.h"
+#include "darkness.h"
 
 namespace {
 
 constexpr char kDarknessKey[] = "cupsDarkness=";
 constexpr char kCodePageKey[] = "CodePage=";
-
-struct Darkness {
-  char letter;
-  unsigned char density;
-  const char* word;  // the PPD's choice
-};
-
-// The first letter of the darkness value selects the density; anything else prints at 0.
-constexpr Darkness kDarknessTable[] = {
-    {'V', 0x00, "VeryLight"}, {'L', 0x04, "Light"},    {'S', 0x08, "Standard"},
-    {'D', 0x10, "Dark"},      {'M', 0x17, "MoreDark"}, {'H', kMaxDensity, "High"},
-};
-
-int DensityFor(char letter) {
-  for (const Darkness& entry : kDarknessTable)
-    if (entry.letter == letter) return entry.density;
-  return 0x00;
-}
 
 bool Holds(const char* options, const char* word) { return strstr(options, word) != nullptr; }
 
@@ -48,16 +30,10 @@ const CodePage* CodePageFromOptions(const char* options) {
 
 }  // namespace
 
-const char* DarknessWord(int density) {
-  for (const Darkness& entry : kDarknessTable)
-    if (entry.density == density) return entry.word;
-  return "printer's own";
-}
-
 ReceiptSettings SettingsFromOptions(const char* options) {
   ReceiptSettings settings;
   if (const char* key = strstr(options, kDarknessKey))
-    settings.density = DensityFor(key[sizeof kDarknessKey - 1]);
+    settings.density = DensityForLetter(key[sizeof kDarknessKey - 1]);
   settings.codePage = CodePageFromOptions(options);
   settings.cut = CutFor(options);
   settings.drawerBefore = Holds(options, "CashDrawerBefore");

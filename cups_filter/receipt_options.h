@@ -9,6 +9,3 @@
 // page from "CodePage="; "ShortBands"; "KeepPageLength"; the paper sensor unless "NoPaperSensor".
 // Copies stay 1. The filters read the options here alone: the content phase gets the settings.
 ReceiptSettings SettingsFromOptions(const char* options);
-// The darkness choice ("Standard") of a density that SettingsFromOptions gives; "printer's own"
-// for none.
-const char* DarknessWord(int density);

@@ -1,10 +1,14 @@
 // vorn-models-drv: writes the PPD compiler's block for each family and each model in the table,
-// with the rolls' sizes, so that the PPDs and the app's drivers come from one table.
-//   vorn-models-drv FILE
+// with the rolls' sizes, and the darkness and code page choices from their tables, so that the PPDs
+// and the app's drivers come from the same tables.
+//   vorn-models-drv FOLDER    (writes models.drv, darkness.drv and code_pages.drv there)
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
+#include "code_pages.h"
+#include "darkness.h"
 #include "printer_models.h"
 #include "units.h"
 
@@ -65,19 +69,31 @@ void WriteModel(FILE* out, const PrinterModel& model) {
           Points(kLongestPageMm));
 }
 
-}  // namespace
+// An option's start in its group (ppdc starts an included file in the General group), and a choice.
+void WriteOption(FILE* out, const char* group, const char* option) {
+  fprintf(out, "Group \"%s\"\n  Option \"%s\" PickOne AnySetup 10.0\n", group, option);
+}
 
-int main(int argc, char* argv[]) {
-  if (argc != 2) {
-    fputs("usage: vorn-models-drv FILE\n", stderr);
-    return 2;
-  }
-  FILE* out = fopen(argv[1], "w");
-  if (out == nullptr) {
-    perror(argv[1]);
-    return 1;
-  }
-  fputs("// Made by vorn-models-drv from the model table; not to be edited.\n", out);
+void WriteChoice(FILE* out, bool isDefault, const char* word, const char* label) {
+  fprintf(out, "    %sChoice \"%s/%s\" \"\"\n", isDefault ? "*" : "", word, label);
+}
+
+// The darkness, for the families that take DC2 # n; included in such a family's block. The
+// filters read the first letter of the choice.
+void WriteDarkness(FILE* out) {
+  WriteOption(out, "General/General", "cupsDarkness/Darkness");
+  for (const DarknessChoice& choice : kDarknessChoices)
+    WriteChoice(out, &choice == &kDefaultDarkness, choice.word, choice.label);
+}
+
+// Text jobs only: UTF-8 converted to the printer's code table, selected with ESC t n.
+void WriteCodePages(FILE* out) {
+  WriteOption(out, "PointOfSale/Point of sale", "CodePage/Text code page");
+  WriteChoice(out, true, "AsSent", "As sent (no conversion)");
+  for (const CodePage& page : kCodePages) WriteChoice(out, false, page.word, page.label);
+}
+
+void WriteModels(FILE* out) {
   WriteSizes(out);
   for (const ModelFamily* family : kModelFamilies) {
     fprintf(out, "// %s\n{\n  Manufacturer \"%s\"\n", family->name, family->make);
@@ -89,5 +105,32 @@ int main(int argc, char* argv[]) {
       if (model.family == family) WriteModel(out, model);
     fputs("}\n", out);
   }
-  return fclose(out) == 0 ? 0 : 1;
+}
+
+// FOLDER/NAME, written by `write`; false, said, when it cannot be.
+bool WriteFile(const char* folder, const char* name, void (*write)(FILE*)) {
+  const std::string path = std::string(folder) + "/" + name;
+  FILE* out = fopen(path.c_str(), "w");
+  if (out == nullptr) {
+    perror(path.c_str());
+    return false;
+  }
+  fputs("// Made by vorn-models-drv from the printer side's tables; not to be edited.\n", out);
+  write(out);
+  if (fclose(out) == 0) return true;
+  perror(path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    fputs("usage: vorn-models-drv FOLDER\n", stderr);
+    return 2;
+  }
+  const bool written = WriteFile(argv[1], "models.drv", WriteModels) &&
+                       WriteFile(argv[1], "darkness.drv", WriteDarkness) &&
+                       WriteFile(argv[1], "code_pages.drv", WriteCodePages);
+  return written ? 0 : 1;
 }

@@ -9,6 +9,7 @@ struct CodePage {
   const char* keyword;    // code-page=<keyword>
   unsigned char table;    // ESC t n
   const char* iconvName;  // glibc's
+  const char* label;      // the PPD choice's text
 };
 
 extern const CodePage kCodePages[9];

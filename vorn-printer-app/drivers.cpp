@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "darkness.h"
 #include "device_id.h"
 #include "job_settings.h"
 #include "paper_status.h"
@@ -176,7 +177,7 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->finishings = PAPPL_FINISHINGS_TRIM;
   // DC2 # 0..31, this family's own; without it PAPPL offers no darkness at all.
   data->darkness_supported = own ? kMaxDensity + 1 : 0;
-  data->darkness_configured = own ? 25 : 0;  // DC2 # 8, the filters' Standard
+  data->darkness_configured = own ? DarknessPercentFor(kDefaultDarkness.density) : 0;
   data->darkness_default = 0;
   data->num_media = 0;
   for (const char* media : app->sizes) data->media[data->num_media++] = media;

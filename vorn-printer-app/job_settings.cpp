@@ -43,6 +43,10 @@ const PrinterModel& ModelFor(pappl_job_t* job) {
 }  // namespace
 
 
+int DarknessPercentFor(int density) {
+  return std::max(0, (density * 100 - 50 + kMaxDensity - 1) / kMaxDensity);
+}
+
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   const Choices choices{options, papplPrinterGetDriverAttributes(papplJobGetPrinter(job))};
   ReceiptSettings settings;

@@ -23,3 +23,5 @@ inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,  
 // defaults among the job's own attributes, where they never are); `finishings` trim cuts too;
 // the density from the configured darkness moved by print-darkness.
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options);
+// The lowest darkness in percent (PAPPL's scale) that prints at `density`, as SettingsFor reads it.
+int DarknessPercentFor(int density);

@@ -119,4 +119,48 @@ TEST_F(ShopLoad, TwentyClientsOfEveryDocumentTypeOnFourPrintersNeverHang) {
   ForgetOwnApp(root);
 }
 
+// Past the printer's limit of completed jobs (100, PAPPL's default), the oldest completed jobs are
+// forgotten: the state file keeps the limit from the next save, and the app itself once PAPPL's
+// clean-up comes (a minute after the first job ended).
+TEST_F(ShopLoad, OnlyTheNewestCompletedJobsAreKept) {
+  const fs::path root = MakeTempDir("vorn-app-kept");
+  const int port = FreePort();
+  const pid_t app = StartOwnApp(root, port);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
+  std::ofstream(root / "sale.txt") << "SALE\n";
+  std::string clients;
+  for (int c = 0; c < 10; c++)
+    clients += "(for j in $(seq 1 15); do ipptool -t -f " + Quote(root / "sale.txt") +
+               " -d filetype=text/plain " +
+               Quote("ipp://localhost:" + std::to_string(port) + "/ipp/print/till") +
+               " print-job.test || echo FAILED; done) & ";
+  const Command run = Shell(clients + "wait");
+  EXPECT_EQ(run.output.find("FAILED"), std::string::npos) << run.output;
+  const auto jobs = [&](const char* which) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/jobs-in-state.test",
+                  std::string("-d which=") + which)
+        .output;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return Count(jobs("not-completed"), "job-id (integer)") == 0; },
+                        std::chrono::seconds(120)));
+  const auto savedCompleted = [&] {
+    const std::string state = ReadFile(root / "lib/vorn-printer-app.state");
+    return Count(state, " state=\"9\"");
+  };
+  EXPECT_TRUE(WaitUntil([&] { return savedCompleted() == 100; })) << savedCompleted();
+  EXPECT_TRUE(WaitUntil([&] { return Count(jobs("completed"), "job-id (integer)") == 100; },
+                        std::chrono::seconds(150)))
+      << Count(jobs("completed"), "job-id (integer)");
+  const auto found = [&](int id) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
+                  "-d job=" + std::to_string(id))
+               .status == 0;
+  };
+  EXPECT_FALSE(found(1));  // the oldest forgotten, the newest kept
+  EXPECT_TRUE(found(150));
+  EXPECT_EQ(savedCompleted(), 100u);
+  Stop(app);
+  if (!HasFailure()) ForgetOwnApp(root);
+}
+
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "prologue_epilogue.h"
-#include "paper_report.h"
+#include "status_report.h"
 #include "printer_commands.h"
 #include "printer_stream.h"
 #include "queue_model.h"
@@ -24,7 +24,7 @@ struct Command {
   const char* keyword;
   const unsigned char* bytes;
   size_t length;
-  size_t replySize;  // the answer's bytes, the paper sensor's the last; 0: no answer awaited
+  size_t replySize;  // 1: the paper sensor's answer, 4: the whole status's; 0: no answer awaited
   const char* message;
   bool ownCommand = false;  // this family's: a generic ESC/POS printer would print it as text
 };
@@ -41,15 +41,18 @@ constexpr Command kCommands[] = {
      "INFO: Don't Support ReportStatus!\n"},
 };
 
-// The query leaves before the wait, so that a printer that answers ends it at once; a whole
-// answer tells CUPS the roll's state.
+// The query leaves before the wait, so that a printer that answers ends it at once; what the
+// answers tell (the roll alone, or the whole status) CUPS is told.
 void QueryStatus(const Command& command) {
   DrainBackChannel();
   WriteCommand(kPrinterStream, command.bytes, command.length);
   fflush(stdout);
   unsigned char reply[4];
-  if (ReadPrinterAnswer(reply, command.replySize, kReplyWait) == command.replySize)
-    ReportPaper(PaperFromStatus(reply[command.replySize - 1]));
+  const size_t got = ReadPrinterAnswer(reply, command.replySize, kReplyWait);
+  const PrinterStatus status =
+      command.replySize == 1 ? (got == 1 ? StatusFromAnswer(4, reply[0]) : PrinterStatus{})
+                             : StatusFromAnswers(reply, got);
+  if (status.known != 0) ReportStatus(status);
 }
 
 void RunCommands(const char* line, const PrinterModel* model) {

@@ -1,6 +1,6 @@
 // The job prologue and epilogue on the printer stream, and the SIGTERM handler.
 #include "prologue_epilogue.h"
-#include "paper_report.h"
+#include "status_report.h"
 #include "printer_stream.h"
 
 volatile sig_atomic_t Canceled = 0;
@@ -11,7 +11,7 @@ bool Setup(const ReceiptSettings& settings) {
   signal(SIGPIPE, SIG_IGN);  // a vanished backend fails writes instead of killing the job
   Canceled = 0;
   signal(SIGTERM, CancelJob);
-  if (settings.waitsForPaper && !AwaitPaper()) {
+  if (settings.waitsForPaper && !AwaitPrinterForReceipt()) {
     fputs("INFO: Printing Canceled!\n", stderr);
     return false;
   }

@@ -23,6 +23,10 @@ const std::string kStatus = "INFO: Don't Support ReportStatus!\n";
 const std::string kPaperPresent =
     "ATTR: marker-colors=none marker-names='Receipt paper' marker-types=other "
     "marker-levels=100\nSTATE: -media-low,media-empty\n";
+const std::string kWholeStatusReady =
+    "ATTR: marker-colors=none marker-names='Receipt paper' marker-types=other "
+    "marker-levels=100\nSTATE: -media-low,media-empty,cover-open,cutter-error,unrecoverable-error,"
+    "auto-recoverable-error,feed-button-report,other,offline-report,cash-drawer-open-report\n";
 
 FilterResult RunCommands(const std::string& file, BackChannel channel = BackChannel::DevNull,
                          int channelFd = -1) {
@@ -149,33 +153,47 @@ TEST(CommandFilter, StatusQueryLeavesBeforeItsWaitAndAnAnswerEndsIt) {
   }
   const FilterResult run = filter.Finish();
   EXPECT_EQ(CommandBytes(run), kStatusQuery + " " + kLevelsQuery);
-  EXPECT_EQ(run.messages, kPaperPresent + kStatus + kPaperPresent + kLevels);
+  EXPECT_EQ(run.messages, kWholeStatusReady + kStatus + kPaperPresent + kLevels);
   EXPECT_EQ(printerSide.Pending(), 0);
 }
 
-// ReportLevels with each answer the paper sensor can give: the roll as a marker and the state
-// reasons, or nothing but the message when the printer says nothing.
-TEST(CommandFilter, PaperAnswersBecomeMarkerAndStateLines) {
+// ReportLevels with each answer the paper sensor can give, ReportStatus with the printer's four
+// answers: the roll as a marker and every state the printer tells of set or cleared (the drawer's
+// sensor too), or nothing but the message when the printer says nothing.
+TEST(CommandFilter, StatusAnswersBecomeMarkerAndStateLines) {
   const std::string marker =
       "ATTR: marker-colors=none marker-names='Receipt paper' marker-types=other marker-levels=";
   const struct {
-    std::string answer, lines;
+    std::string command, answer, lines;
   } cases[] = {
-      {"\x12", kPaperPresent},
-      {"\x1e", marker + "10\nSTATE: -media-empty\nSTATE: +media-low\n"},
-      {"\x7e", marker + "0\nSTATE: -media-low\nSTATE: +media-empty\n"},
-      {"", ""},
+      {"ReportLevels", "\x12", kPaperPresent},
+      {"ReportLevels", "\x1e", marker + "10\nSTATE: -media-empty\nSTATE: +media-low\n"},
+      {"ReportLevels", "\x7e", marker + "0\nSTATE: -media-low\nSTATE: +media-empty\n"},
+      {"ReportLevels", "", ""},
+      {"ReportStatus", std::string("\x16\x12\x12\x12", 4), kWholeStatusReady},
+      {"ReportStatus", "\x1a\x16\x12\x1e",  // cover open, drawer open, paper low
+       marker + "10\nSTATE: -media-empty,cutter-error,unrecoverable-error,auto-recoverable-error,"
+                "feed-button-report,other,offline-report\n"
+                "STATE: +media-low,cover-open,cash-drawer-open-report\n"},
+      {"ReportStatus", "\x1e\x52\x5a\x12",  // cutter and auto-recoverable errors, offline
+       marker + "100\nSTATE: -media-low,media-empty,cover-open,unrecoverable-error,"
+                "feed-button-report,other,offline-report,cash-drawer-open-report\n"
+                "STATE: +cutter-error,auto-recoverable-error\n"},
+      {"ReportStatus", "\x72", marker + "0\nSTATE: -media-low\nSTATE: +media-empty\n"},
+      {"ReportStatus", "", ""},
   };
   for (const auto& c : cases) {
+    const bool whole = c.command == "ReportStatus";
     PrinterBackChannel printerSide;
     TempPath job;
-    job.Write("ReportLevels\n");
+    job.Write(c.command + "\n");
     RunningFilter filter(StatusJob(job, printerSide));
-    ASSERT_TRUE(filter.AwaitPrinterBytes(2 + 3));
+    ASSERT_TRUE(filter.AwaitPrinterBytes(2 + (whole ? 12 : 3)));
     ASSERT_TRUE(filter.AwaitSyscall({std::begin(kSelectSyscalls), std::end(kSelectSyscalls)}));
     ASSERT_EQ(write(printerSide.write, c.answer.data(), c.answer.size()),
               (ssize_t)c.answer.size());
-    EXPECT_EQ(filter.Finish().messages, c.lines + kLevels) << ToHex(c.answer);
+    EXPECT_EQ(filter.Finish().messages, c.lines + (whole ? kStatus : kLevels))
+        << c.command << " " << ToHex(c.answer);
   }
 }
 

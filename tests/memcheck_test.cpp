@@ -51,15 +51,15 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
     size_t printerBytes;
     int exitStatus;
   } cases[] = {
-      // a receipt starts with the paper query (3 bytes), which the silent back channel leaves
-      // unanswered
-      {"texttovorn", text, 3 + 2 + 3 + 27 + 4, 0},
-      {"texttovorn", gzipped, 3 + 2 + 3 + 50000 + 4, 0},
+      // a receipt starts with the status question (12 bytes), which the silent back channel
+      // leaves unanswered
+      {"texttovorn", text, 12 + 2 + 3 + 27 + 4, 0},
+      {"texttovorn", gzipped, 12 + 2 + 3 + 50000 + 4, 0},
       {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4, 0},
-      {"rastertovorn", raster, 3 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
-      {"rastertovorn", truncated, 3 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
-      {"imagetovorn", png, 3 + PlainBytes("imagetovorn", png), 0},
-      {"imagetovorn", jpeg, 3 + PlainBytes("imagetovorn", jpeg), 0},
+      {"rastertovorn", raster, 12 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
+      {"rastertovorn", truncated, 12 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
+      {"imagetovorn", png, 12 + PlainBytes("imagetovorn", png), 0},
+      {"imagetovorn", jpeg, 12 + PlainBytes("imagetovorn", jpeg), 0},
       {"imagetovorn", cutJpeg, 0, 1},
   };
   for (const auto& c : cases) {

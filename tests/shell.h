@@ -59,11 +59,16 @@ inline std::filesystem::path MakeTempDir(const char* name) {
   return mkdtemp(pattern.data());
 }
 
-// The paper state that the fake printers answer with, FOLDER/paper: "ok", "low", "out" or "silent",
+// The whole status question, DLE EOT 1, 2, 3 and 4 in one write, that both front ends ask before
+// every receipt and that ReportStatus sends.
+inline const std::string kStatusQuestion("\x10\x04\x01\x10\x04\x02\x10\x04\x03\x10\x04\x04", 12);
+
+// The state that the fake printers answer from, FOLDER/status: words of tools/status_answers.h
+// ("ok", "low", "out", "cover-open", "cutter-error", "offline", "drawer-open", "silent", ...),
 // replaced whole so that a printer never reads half of it.
-inline void WritePaperState(const std::filesystem::path& folder, const std::string& state) {
-  std::ofstream(folder / "paper.part") << state << "\n";
-  std::filesystem::rename(folder / "paper.part", folder / "paper");
+inline void WritePrinterState(const std::filesystem::path& folder, const std::string& state) {
+  std::ofstream(folder / "status.part") << state << "\n";
+  std::filesystem::rename(folder / "status.part", folder / "status");
 }
 
 // A program of the test's own, its output and errors appended to `log`.
@@ -96,7 +101,7 @@ inline void Stop(pid_t pid) {
 inline bool StartFakePrinter(const std::string& program, const std::filesystem::path& folder,
                              const char* ready, pid_t& pid) {
   std::filesystem::create_directories(folder);
-  WritePaperState(folder, "ok");
+  WritePrinterState(folder, "ok");
   pid = Spawn({program, folder}, folder.string() + ".log");
   return WaitUntil([&] { return std::filesystem::exists(folder / ready); });
 }

@@ -1,6 +1,7 @@
 // fake-network-printer: a network receipt printer on 127.0.0.1 for the printer app's tests. It
-// records what each connection sends, and answers DLE EOT requests with the paper state that the
-// file FOLDER/paper names ("ok", "low", "out"; "silent" or no file: no answer). While the file
+// records what each connection sends, and answers DLE EOT requests from the state that the file
+// FOLDER/status names (status_answers.h: "ok", "low", "out", "cover-open", "cutter-error",
+// "offline", "drawer-open", ...; "silent" or no file: no answer). While the file
 // FOLDER/stall exists it reads nothing, as a printer whose buffer is full; while FOLDER/slow exists
 // it takes about 1 MB a second; while FOLDER/unplug exists it is gone: every connection closed,
 // none accepted, until it listens on its port again.
@@ -116,13 +117,9 @@ int main(int argc, char* argv[]) {
       }
       fwrite(bytes, 1, got, c.record);
       fflush(c.record);
-      const size_t count = AnswerStatusRequests(c.scanner, bytes, got, answers);
-      bool silent = true;
-      const unsigned char paper = PaperAnswer(folder, silent);
-      if (count > 0 && !silent) {
-        for (size_t a = 0; a < count; a++) answers[a] = paper;
-        write(fds[i].fd, answers, count);
-      }
+      const size_t count =
+          AnswerStatusRequests(c.scanner, bytes, got, answers, ReadPrinterState(folder));
+      if (count > 0) write(fds[i].fd, answers, count);
     }
   }
 }

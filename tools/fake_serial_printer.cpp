@@ -1,7 +1,7 @@
 // fake-serial-printer: a serial receipt printer on a pseudo-terminal, for the tests of serial
 // devices. Everything sent down the line is appended to FOLDER/line.bin; DLE EOT requests are
-// answered with the paper state that FOLDER/paper names ("ok", "low", "out"; "silent" or no file:
-// no answer).
+// answered from the state that FOLDER/status names (status_answers.h; "silent" or no file: no
+// answer).
 //   fake-serial-printer FOLDER   the terminal's path written to FOLDER/device
 #include <fcntl.h>
 #include <poll.h>
@@ -45,12 +45,7 @@ int main(int argc, char* argv[]) {
     if (got <= 0) continue;
     fwrite(bytes, 1, got, record);
     fflush(record);
-    const size_t count = AnswerStatusRequests(scanner, bytes, got, answers);
-    bool silent = true;
-    const unsigned char paper = PaperAnswer(folder, silent);
-    if (count > 0 && !silent) {
-      for (size_t a = 0; a < count; a++) answers[a] = paper;
-      write(master, answers, count);
-    }
+    const size_t count = AnswerStatusRequests(scanner, bytes, got, answers, ReadPrinterState(folder));
+    if (count > 0) write(master, answers, count);
   }
 }

@@ -7,7 +7,7 @@
 #include "job_settings.h"
 #include "kept_receipts.h"
 #include "page_length.h"
-#include "paper_status.h"
+#include "status_watch.h"
 #include "pappl13/whole_state.h"
 #include "printer_models.h"
 
@@ -30,7 +30,7 @@ AppJob::~AppJob() {
 }
 
 bool AppJob::Begin(pappl_device_t* device) {
-  const JobStart start = AwaitPaperForJob(job_, device);
+  const JobStart start = AwaitPrinterForJob(job_, device);
   if (start == JobStart::LinkLost) ReportLinkLost(job_, 0, 0);
   if (start != JobStart::Print) return false;
   SaveStateSoon(papplPrinterGetSystem(papplJobGetPrinter(job_)));

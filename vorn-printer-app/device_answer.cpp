@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "pappl13/socket_descriptor.h"
@@ -35,8 +36,9 @@ size_t BytesWritten(pappl_device_t* device) {
 
 }  // namespace
 
-Reply AskPaperSensor(pappl_device_t* device, const char* uri, double seconds,
-                     unsigned char& answer) {
+Reply AskPrinterStatus(pappl_device_t* device, const char* uri, double seconds,
+                       unsigned char answers[4], size_t& count) {
+  count = 0;
   const int fd = AnswerDescriptor(device, uri);
   unsigned char stale[64];
   while (fd >= 0 && Readable(fd, 0)) {
@@ -44,11 +46,24 @@ Reply AskPaperSensor(pappl_device_t* device, const char* uri, double seconds,
   }
   papplDeviceFlush(device);
   const size_t before = BytesWritten(device);
-  papplDeviceWrite(device, kPaperStatusQuery, sizeof kPaperStatusQuery);
+  papplDeviceWrite(device, kFullStatusQuery, sizeof kFullStatusQuery);
   papplDeviceFlush(device);  // PAPPL says nothing of a failed flush; its byte count does
-  if (BytesWritten(device) - before != sizeof kPaperStatusQuery) return Reply::Gone;
-  if (fd >= 0 && !Readable(fd, static_cast<int>(seconds * 1000))) return Reply::Silent;
-  const ssize_t got = papplDeviceRead(device, &answer, 1);
-  if (got == 1) return Reply::Answered;
-  return fd >= 0 && got == 0 ? Reply::Gone : Reply::Silent;
+  if (BytesWritten(device) - before != sizeof kFullStatusQuery) return Reply::Gone;
+  if (fd < 0) {  // USB
+    const ssize_t got = papplDeviceRead(device, answers, 4);
+    count = got > 0 ? static_cast<size_t>(got) : 0;
+    return count > 0 ? Reply::Answered : Reply::Silent;
+  }
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  while (count < 4) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !Readable(fd, static_cast<int>(left.count()))) break;
+    const ssize_t got = papplDeviceRead(device, answers + count, 4 - count);
+    if (got == 0 && count == 0) return Reply::Gone;
+    if (got <= 0) break;
+    count += static_cast<size_t>(got);
+  }
+  return count > 0 ? Reply::Answered : Reply::Silent;
 }

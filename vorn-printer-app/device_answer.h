@@ -1,4 +1,4 @@
-// The paper question on a PAPPL device, its answer awaited within a bound of the app's own (PAPPL
+// The status question (DLE EOT 1-4) on a PAPPL device, its answer awaited within a bound of the app's own (PAPPL
 // 1.3's socket and USB reads wait 10 s: pappl13/socket_descriptor.h), and a connection that has
 // gone told from a printer that says nothing.
 #pragma once
@@ -7,7 +7,8 @@
 
 enum class Reply { Answered, Silent, Gone };
 
-// Drops what the printer said before, sends DLE EOT 4 and waits up to `seconds` for the one-byte
-// answer. A USB printer's wait is PAPPL's own.
-Reply AskPaperSensor(pappl_device_t* device, const char* uri, double seconds,
-                     unsigned char& answer);
+// Drops what the printer said before, sends DLE EOT 1, 2, 3 and 4 in one write and waits up to
+// `seconds` in all for the four answers; `count` says how many came (Answered: one at least). A
+// USB printer is read once, its wait PAPPL's own.
+Reply AskPrinterStatus(pappl_device_t* device, const char* uri, double seconds,
+                       unsigned char answers[4], size_t& count);

@@ -10,7 +10,7 @@
 #include "darkness.h"
 #include "device_id.h"
 #include "job_settings.h"
-#include "paper_status.h"
+#include "status_watch.h"
 #include "document_type.h"
 #include "framed_job.h"
 #include "identify.h"
@@ -150,8 +150,8 @@ bool FillDriver(pappl_system_t*, const char* driverName, const char*, const char
   data->rwriteline_cb = RasterLine;
   data->rendpage_cb = RasterPageEnd;
   data->rendjob_cb = RasterJobEnd;
-  data->status_cb = UpdatePaperStatus;
-  data->delete_cb = StopPaperStatus;
+  data->status_cb = UpdatePrinterStatus;
+  data->delete_cb = StopStatusWatch;
   data->has_supplies = true;  // the paper roll, from the paper sensor
   data->identify_cb = PrintIdentification;
   data->identify_supported = PAPPL_IDENTIFY_ACTIONS_DISPLAY;

@@ -23,7 +23,6 @@
 #include "guest_jobs.h"
 #include "image_job.h"
 #include "kept_receipts.h"
-#include "paper_status.h"
 #include "pappl13/copies_flag.h"
 #include "pappl13/device_id_option.h"
 #include "pappl13/device_schemes.h"
@@ -32,6 +31,7 @@
 #include "pappl13/job_order.h"
 #include "pappl13/local_socket.h"
 #include "pappl13/log_rotation.h"
+#include "pappl13/offline_report.h"
 #include "pappl13/printer_home.h"
 #include "pappl13/quick_stop.h"
 #include "pappl13/requeue_on_load.h"
@@ -39,6 +39,8 @@
 #include "preview_scheme.h"
 #include "raster_file_job.h"
 #include "serial_scheme.h"
+#include "status_page.h"
+#include "status_watch.h"
 #include "web_session.h"
 
 namespace {
@@ -157,12 +159,14 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetUpAccess(system, {Option(count, options, "auth-service", kName),
                        Option(count, options, "drawer-clients", "")});
   SetPaperPollSeconds(atoi(Option(count, options, "paper-poll", "30")));
+  SetStateReasonsHook(AppStatusReasons);
   ExpireGuestHeldJobs(system, atoi(Option(count, options, "held-job-expiry", "300")));
   papplSystemSetPrinterDrivers(
       system, DriverCount(), Drivers(), DriverForDevice,
       [](pappl_printer_t* printer, void* data) {
         GuardPrinterHome(printer, data);
         AddReceiptsPage(printer);
+        AddStatusPage(printer);
       },
       FillDriver, paths.spool.data());
   papplSystemAddMIMEFilter(system, "text/plain", kEscPosFormat, PrintText, nullptr);

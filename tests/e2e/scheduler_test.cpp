@@ -26,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr auto kGuard = std::chrono::seconds(30);
-const std::string kPaperQuery = "\x10\x04\x04";  // DLE EOT 4, before every receipt
 
 class Scheduler : public testing::Test {
  protected:
@@ -123,8 +122,8 @@ class Scheduler : public testing::Test {
     EXPECT_EQ(state, IPP_JSTATE_COMPLETED) << file << "\n" << JobLog(id);
     if (state != IPP_JSTATE_COMPLETED) return "";
     const std::string job = Received(id);
-    EXPECT_EQ(ToHex(job.substr(0, kPaperQuery.size())), ToHex(kPaperQuery)) << file;
-    return job.rfind(kPaperQuery, 0) == 0 ? job.substr(kPaperQuery.size()) : job;
+    EXPECT_EQ(ToHex(job.substr(0, kStatusQuestion.size())), ToHex(kStatusQuestion)) << file;
+    return job.rfind(kStatusQuestion, 0) == 0 ? job.substr(kStatusQuestion.size()) : job;
   }
 
   static inline fs::path dir_;
@@ -224,7 +223,7 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
   ASSERT_EQ(Shell("printf %s " + Quote(text) + " | gzip -c > " + Quote(gzipped)).status, 0);
 
   // The PPD's shipped defaults: Standard darkness, cut after each job; the paper sensor asked first.
-  const std::string standard = kPaperQuery + "\x1b@\x12#\x08";
+  const std::string standard = kStatusQuestion + "\x1b@\x12#\x08";
   const struct {
     const char* name;
     std::string queue, options;
@@ -232,7 +231,7 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
     std::string received;
   } cases[] = {
       {"text with darkness and cut", "receipt", "-o cupsDarkness=High -o Cut=CutMedia",
-       File("receipt.txt", text), kPaperQuery + "\x1b@\x12#\x1f" + text + kCut},
+       File("receipt.txt", text), kStatusQuestion + "\x1b@\x12#\x1f" + text + kCut},
       {"text without options", "receipt", "", File("plain.txt", text), standard + text + kCut},
       {"gzip-compressed text", "receipt", "", gzipped, standard + text + kCut},
       {"binary stream as text", "receipt", "-o document-format=text/plain",
@@ -243,13 +242,13 @@ TEST_F(Scheduler, JobsReachTheBackendExactly) {
        File("maintenance", "#CUPS-COMMAND\nPrintSelfTestPage\nClean\nReportStatus\n"),
        "\x1b@\x12T\x1b@" + query},
       {"server-side defaults", "defaults", "", File("defaults.txt", text),
-       kPaperQuery + "\x1b@\x12#\x1f" + text + kCut},
+       kStatusQuestion + "\x1b@\x12#\x1f" + text + kCut},
       {"per-job options over defaults", "defaults", "-o cupsDarkness=Light -o Cut=noCutMedia",
-       File("override.txt", text), kPaperQuery + "\x1b@\x12#\x04" + text},
+       File("override.txt", text), kStatusQuestion + "\x1b@\x12#\x04" + text},
       {"a file name that names options", "receipt", "-o Cut=CutMedia",
        File("noCutMedia cupsDarkness=Light order.txt", text), standard + text + kCut},
       {"queue default set with lpadmin -o", "dark", "", File("dark.txt", text),
-       kPaperQuery + "\x1b@\x12#\x10" + text + kCut},
+       kStatusQuestion + "\x1b@\x12#\x10" + text + kCut},
       {"two copies, each cut off", "receipt", "-n 2", File("copies.txt", text),
        standard + text + kCut + text + kCut},
       {"the cash drawer after printing", "receipt", "-o CashDrawer=CashDrawerAfter",
@@ -311,7 +310,7 @@ TEST_F(Scheduler, CupsfilterRecipeRunsTheDriver) {
 TEST_F(Scheduler, PdfPrintsAsRasterOnlyAsLongAsItsContent) {
   const int id = Print("receipt", "", SOURCE_DIR "/examples/receipt.pdf");
   ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
-  const std::string job = Received(id).substr(kPaperQuery.size());
+  const std::string job = Received(id).substr(kStatusQuestion.size());
   const PrintedRaster printed = DecodePrintedRaster(job);
   ExpectWellFormedRaster(job, printed);
   // The 120 mm receipt on the 3 m page: its content is about 100 mm, 800 rows.
@@ -479,7 +478,7 @@ TEST_F(Scheduler, PostScriptReceiptPrintsAtItsOwnLength) {
   const int id = Print("receipt", "", ps);
   ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
   EXPECT_TRUE(AwaitLog(id, "/gstopdf")) << JobLog(id);
-  const PrintedRaster printed = DecodePrintedRaster(Received(id).substr(kPaperQuery.size()));
+  const PrintedRaster printed = DecodePrintedRaster(Received(id).substr(kStatusQuestion.size()));
   const InkExtent ink = InkExtentOf(printed);
   EXPECT_NEAR(ink.rows(), 590 * kDotsPerMm, 590 * kDotsPerMm * 0.015);
   EXPECT_EQ(ScanQr(printed, dir_ / "scan-ps.pgm", ink.lastRow - 400), "PS-600");
@@ -734,7 +733,7 @@ TEST_F(Scheduler, TestPageIsAShortReceiptOnEachModel) {
     const int id = PressPrintTestPage(dir_, queue);
     ASSERT_GT(id, 0) << queue;
     ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
-    ExpectTestReceipt(Received(id).substr(kPaperQuery.size()), model, queue);
+    ExpectTestReceipt(Received(id).substr(kStatusQuestion.size()), model, queue);
   }
 }
 
@@ -772,7 +771,7 @@ class PaperQueue : public Scheduler {
     Shell("lpadmin -x paper");
     Stop(pid_);
   }
-  void SetPaper(const std::string& state) { WritePaperState(printer_, state); }
+  void SetPaper(const std::string& state) { WritePrinterState(printer_, state); }
   static std::string Reasons() {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -837,6 +836,47 @@ TEST_F(PaperQueue, CancelWhileWaitingPrintsNothing) {
   EXPECT_EQ(Printed(connections, "\x1bp"), 0);
 }
 
+// The cover open, the cutter failed, the printer offline: on the queue as its reason (lpstat
+// too), the job waiting with nothing printed and saying why, then printed once when the printer is
+// ready again.
+TEST_F(PaperQueue, NoReceiptGoesIntoAStoppedPrinter) {
+  const struct {
+    const char* state;
+    const char* reason;
+    const char* waiting;
+  } cases[] = {
+      {"cover-open", "cover-open", "The cover is open (cover-open), waiting for it to be closed"},
+      {"cutter-error", "cutter-error", "The cutter has failed (cutter-error), waiting for"},
+      {"offline", "offline-report", "The printer is offline (offline-report), waiting for"},
+  };
+  for (const auto& c : cases) {
+    SetPaper(c.state);
+    const std::string content = std::string("HELD ") + c.state + "\n";
+    const int id = Print("paper", "", File(std::string(c.state) + ".txt", content));
+    ASSERT_TRUE(AwaitLog(id, c.waiting)) << JobLog(id);
+    EXPECT_TRUE(WaitUntil([&] { return Reasons().find(c.reason) != std::string::npos; }, kGuard))
+        << c.state << ": " << Reasons();
+    EXPECT_NE(Shell("lpstat -l -p paper").output.find(c.reason), std::string::npos) << c.state;
+    EXPECT_EQ(Printed(Connections(), content), 0) << c.state;
+    SetPaper("ok");
+    EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+    EXPECT_EQ(Printed(Connections(), content), 1) << c.state;
+    EXPECT_TRUE(WaitUntil([&] { return Reasons().find(c.reason) == std::string::npos; }, kGuard))
+        << c.state << ": " << Reasons();
+  }
+}
+
+// The drawer's sensor on the queue, as a report that a job does not wait for.
+TEST_F(PaperQueue, AnOpenDrawerIsShownAndPrinted) {
+  SetPaper("drawer-open");
+  const int id = Print("paper", "", File("drawer.txt", "DRAWER\n"));
+  EXPECT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+  EXPECT_EQ(Printed(Connections(), "DRAWER\n"), 1);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Reasons().find("cash-drawer-open-report") != std::string::npos; }, kGuard))
+      << Reasons();
+}
+
 TEST_F(PaperQueue, PaperNearItsEndIsShownAndPrinted) {
   SetPaper("low");
   const int id = Print("paper", "", File("low.txt", "LOW\n"));
@@ -862,7 +902,7 @@ class SerialQueue : public Scheduler {
     Shell("lpadmin -x serial");
     Stop(pid_);
   }
-  void SetPaper(const std::string& state) { WritePaperState(line_, state); }
+  void SetPaper(const std::string& state) { WritePrinterState(line_, state); }
   // The line once the printer has read a receipt past the first `from` bytes to its cut: the
   // backend ends its job when the bytes are in the terminal, before the printer has read them.
   std::string LineThroughNextCut(size_t from) {
@@ -884,16 +924,16 @@ TEST_F(SerialQueue, ReceiptsGoDownTheLineAndThePaperStateComesBack) {
   const int text = Print("serial", "", File("serial.txt", "SERIAL 7.00\n"));
   ASSERT_EQ(AwaitEnd(text), IPP_JSTATE_COMPLETED) << JobLog(text);
   const std::string first = LineThroughNextCut(0);
-  EXPECT_EQ(ToHex(first), ToHex(kPaperQuery + "\x1b@\x12#\x08SERIAL 7.00\n" + kCut));
+  EXPECT_EQ(ToHex(first), ToHex(kStatusQuestion + "\x1b@\x12#\x08SERIAL 7.00\n" + kCut));
   SetPaper("low");
   const int pdf = Print("serial", "", SOURCE_DIR "/examples/receipt.pdf");
   ASSERT_EQ(AwaitEnd(pdf), IPP_JSTATE_COMPLETED) << JobLog(pdf);
   EXPECT_TRUE(AwaitLog(pdf, "media-low")) << JobLog(pdf);
   const std::string line = LineThroughNextCut(first.size());
   const std::string second = line.substr(first.size());
-  ASSERT_EQ(second.rfind(kPaperQuery, 0), 0u) << ToHex(second.substr(0, 16));
-  const PrintedRaster printed = DecodePrintedRaster(second.substr(kPaperQuery.size()));
-  ExpectWellFormedRaster(second.substr(kPaperQuery.size()), printed);
+  ASSERT_EQ(second.rfind(kStatusQuestion, 0), 0u) << ToHex(second.substr(0, 16));
+  const PrintedRaster printed = DecodePrintedRaster(second.substr(kStatusQuestion.size()));
+  ExpectWellFormedRaster(second.substr(kStatusQuestion.size()), printed);
   EXPECT_GT(InkedRows(printed), 300);
 }
 

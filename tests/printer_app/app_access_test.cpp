@@ -85,7 +85,7 @@ class ShopLan : public testing::Test {
         root_ / "holder.log");
     ASSERT_TRUE(WaitUntil([] { return fs::exists(root_ / "ready"); }))
         << ReadFile(root_ / "holder.log");
-    WritePaperState(root_ / "printer", "ok");
+    WritePrinterState(root_ / "printer", "ok");
     printer_ =
         Spawn(Inside({BIN_DIR "/fake-network-printer", root_ / "printer"}), root_ / "printer.log");
     ASSERT_TRUE(WaitUntil([] { return fs::exists(root_ / "printer/port"); })) << "no fake printer";

@@ -264,7 +264,8 @@ TEST_F(AppBounds, RasterCopiesPrintAgainFromTheSpooledFile) {
   std::string head(64, '\0');
   first.read(head.data(), head.size());
   size_t start = 0;  // after the paper queries
-  while (head.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
+  while (head.compare(start, kStatusQuestion.size(), kStatusQuestion) == 0)
+    start += kStatusQuestion.size();
   EXPECT_EQ(head.substr(start, kPrologue.size()), kPrologue);
   start += kPrologue.size();
   const size_t copy = (size - start) / 2;

@@ -1,10 +1,11 @@
 // vorn-printer-app when things go wrong at the printer: the paper out just before a job, a cancel
-// while the job waits for paper, and the printer's link lost in the middle of a job.
+// while the job waits for paper, a cover open, a failed cutter or the printer offline, and the
+// printer's link lost in the middle of a job.
 #include "app_fixture.h"
 
 namespace {
 
-const std::string kQuery("\x10\x04\x04", 3);
+const std::string& kQuery = kStatusQuestion;
 
 class PrinterFaults : public PrinterApp {
  protected:
@@ -93,6 +94,74 @@ TEST_F(PrinterFaults, PaperOutJustBeforeAJobHoldsItUntilTheRefill) {
   EXPECT_EQ(FinalState(next), "completed");
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SALE 4.20\n" + kCut));
   EXPECT_EQ(queries_, 1);
+}
+
+// Each state in which a printer must not print, as the printer reports it: shown as its reason and
+// message while the printer is idle, the job waits asking again with nothing printed, and prints
+// once, whole, when the state clears.
+TEST_F(PrinterFaults, EachStoppedStateHoldsAJobUntilItClears) {
+  const struct {
+    const char* state;
+    const char* reason;
+    const char* message;
+  } cases[] = {
+      {"cover-open", "cover-open", "The cover is open"},
+      {"cutter-error", "cutter-error", "The cutter has failed"},
+      {"offline", "offline-report", "The printer is offline"},
+      {"unrecoverable", "unrecoverable-error", "The printer has an unrecoverable error"},
+  };
+  for (const auto& c : cases) {
+    SetPaper(c.state);
+    ASSERT_TRUE(WaitUntil([&] { return Reasons().find(c.reason) != std::string::npos; }, kGuard))
+        << c.state << ": " << Reasons();
+    EXPECT_NE(Ipp("/ipp/print/receipt", "get-printer-attributes.test")
+                  .output.find(std::string("printer-state-message (textWithoutLanguage) = ") +
+                               c.message + "\n"),
+              std::string::npos)
+        << c.state;
+    const std::string page =
+        Shell("curl -s " + Quote("http://localhost:" + std::to_string(port_) + "/receipt/status"))
+            .output;
+    EXPECT_NE(page.find(std::string("<tr><th>") + c.message + "</th><td><code>" + c.reason +
+                        "</code>: jobs wait</td></tr>"),
+              std::string::npos)
+        << page;
+    std::ofstream(dir_ / "held.txt") << "HELD " << c.state << "\n";
+    const int id = PrintJob(dir_ / "held.txt", "text/plain");
+    ASSERT_GT(id, 0);
+    ASSERT_GT(WaitingJobConnection(2), 0) << c.state << ": the job does not ask again";
+    EXPECT_NE(JobState(id).find("job-state (enum) = processing"), std::string::npos) << c.state;
+    SetPaper("ok");
+    EXPECT_EQ(FinalState(id), "completed") << c.state;
+    EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "HELD " + c.state + "\n" + kCut)) << c.state;
+    EXPECT_TRUE(WaitUntil([&] { return Reasons().find(c.reason) == std::string::npos; }, kGuard))
+        << c.state << ": " << Reasons();
+    EXPECT_NE(LogCount(std::string(c.message) + " (" + c.reason + "), waiting for "), 0u) << c.state;
+    Forget();
+  }
+}
+
+// The cash drawer's sensor as a reason a till can poll: it does not hold a job back.
+TEST_F(PrinterFaults, TheDrawersStateIsAReasonATillCanPoll) {
+  SetPaper("drawer-open");
+  ASSERT_TRUE(WaitUntil(
+      [] { return Reasons().find("cash-drawer-open-report") != std::string::npos; }, kGuard))
+      << Reasons();
+  const std::string page =
+      Shell("curl -s " + Quote("http://localhost:" + std::to_string(port_) + "/receipt/status"))
+          .output;
+  EXPECT_NE(page.find("<tr><th>Cash drawer</th><td>open</td></tr>"), std::string::npos) << page;
+  std::ofstream(dir_ / "open.txt") << "OPEN\n";
+  const int id = PrintJob(dir_ / "open.txt", "text/plain");
+  EXPECT_EQ(FinalState(id), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "OPEN\n" + kCut));
+  EXPECT_EQ(queries_, 1);
+  SetPaper("ok");
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("= none") != std::string::npos; }, kGuard))
+      << Reasons();
+  EXPECT_NE(Shell("curl -s " + Quote("http://localhost:" + std::to_string(port_) + "/receipt/status"))
+                .output.find("<tr><th>Cash drawer</th><td>shut</td></tr>"),
+            std::string::npos);
 }
 
 // A cancel while the paper is out ends the job within about 2 s, with nothing printed and no cut.
@@ -188,9 +257,9 @@ TEST_F(PrinterFaults, NoSecondConnectionWhileAJobPrints) {
       kGuard));
   int first = 1;
   while (fs::exists(Connection(first).string() + ".bin")) first++;
-  const size_t skipped = LogCount("Paper query skipped: a job is printing.");
+  const size_t skipped = LogCount("Status query skipped: a job is printing.");
   ASSERT_TRUE(WaitUntil(
-      [&] { return LogCount("Paper query skipped: a job is printing.") >= skipped + 2; }, kGuard));
+      [&] { return LogCount("Status query skipped: a job is printing.") >= skipped + 2; }, kGuard));
   EXPECT_FALSE(fs::exists(Connection(first).string() + ".bin")) << "a second connection";
   fs::remove(dir_ / "printer/stall");
   EXPECT_EQ(FinalState(id), "completed");
@@ -201,9 +270,9 @@ TEST_F(PrinterFaults, SilenceAfterOutKeepsMediaEmpty) {
   SetPaper("out");
   ASSERT_TRUE(WaitUntil([] { return Reasons().find("media-empty") != std::string::npos; }, kGuard))
       << Reasons();
-  const size_t silent = LogCount("No answer from the paper sensor");
+  const size_t silent = LogCount("No answer to the status query");
   SetPaper("silent");
-  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer from the paper sensor") > silent; }, kGuard));
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer to the status query") > silent; }, kGuard));
   EXPECT_NE(Reasons().find("media-empty"), std::string::npos) << Reasons();
 }
 
@@ -223,7 +292,7 @@ TEST_F(PrinterFaults, JobsFollowEachOtherAfterTheCut) {
   std::string printed;
   for (int n = 1; fs::exists(Connection(n).string() + ".bin"); n++)
     if (!seen_.count(n)) printed += ReadFile(Connection(n).string() + ".bin");
-  for (size_t at; (at = printed.find(kQuery)) != std::string::npos;) printed.erase(at, 3);
+  for (size_t at; (at = printed.find(kQuery)) != std::string::npos;) printed.erase(at, kQuery.size());
   EXPECT_TRUE(printed == kPrologue + std::string(1 << 20, 'f') + "\n" + kCut + kPrologue +
                              "SECOND\n" + kCut)
       << printed.size();
@@ -255,10 +324,10 @@ TEST_F(PrinterFaults, CancelDuringTheFirstOfThreeCopiesCutsOnce) {
 
 // A printer that does not answer is asked once in its back-off time, not at every poll (2 s here).
 TEST_F(PrinterFaults, SilentPrinterIsAskedOnceInItsBackOff) {
-  const size_t silent = LogCount("No answer from the paper sensor");
+  const size_t silent = LogCount("No answer to the status query");
   SetPaper("silent");
   EXPECT_NE(Reasons(), "");  // starts the printer's questions
-  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer from the paper sensor") > silent; }, kGuard));
+  ASSERT_TRUE(WaitUntil([&] { return LogCount("No answer to the status query") > silent; }, kGuard));
   Forget();
   // Three polls' time: no new question.
   EXPECT_FALSE(WaitUntil(

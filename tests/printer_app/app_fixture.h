@@ -82,11 +82,12 @@ inline std::string NextJobBytesIn(const fs::path& folder, std::set<int>& seen,
           if (seen.count(n) || !fs::exists(folder / (name + ".done"))) continue;
           const std::string received = ReadFile(folder / (name + ".bin"));
           size_t start = 0;
-          while (received.compare(start, 3, "\x10\x04\x04") == 0) start += 3;
+          while (received.compare(start, kStatusQuestion.size(), kStatusQuestion) == 0)
+            start += kStatusQuestion.size();
           if (received.compare(start, 2, "\x1b@") != 0) continue;
           seen.insert(n);
           bytes = received.substr(start);
-          if (queries != nullptr) *queries = static_cast<int>(start / 3);
+          if (queries != nullptr) *queries = static_cast<int>(start / kStatusQuestion.size());
           return true;
         }
         return false;
@@ -228,7 +229,7 @@ class PrinterApp : public testing::Test {
     fs::remove("/run/" + program_ + ".sock.lock", gone);  // and the app's lock beside it
   }
 
-  static void SetPaper(const std::string& state) { WritePaperState(dir_ / "printer", state); }
+  static void SetPaper(const std::string& state) { WritePrinterState(dir_ / "printer", state); }
 
   static std::string Uri(const std::string& path) {
     return "ipp://localhost:" + std::to_string(port_) + path;

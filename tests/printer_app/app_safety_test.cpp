@@ -278,7 +278,8 @@ std::vector<std::string> PrintedSince(const fs::path& folder, int from) {
   for (int n = from; fs::exists(folder / ("connection-" + std::to_string(n) + ".bin")); n++) {
     // PAPPL keeps the connection open while jobs are queued: one can carry several.
     std::string bytes = ReadFile(folder / ("connection-" + std::to_string(n) + ".bin"));
-    for (size_t at; (at = bytes.find("\x10\x04\x04")) != std::string::npos;) bytes.erase(at, 3);
+    for (size_t at; (at = bytes.find(kStatusQuestion)) != std::string::npos;)
+      bytes.erase(at, kStatusQuestion.size());
     for (size_t at = bytes.find(kPrologue); at != std::string::npos;) {
       const size_t next = bytes.find(kPrologue, at + kPrologue.size());
       texts.push_back(bytes.substr(at, next - at));

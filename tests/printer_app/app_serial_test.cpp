@@ -34,7 +34,7 @@ class SerialPrinter : public PrinterApp {
     if (none) seenBytes_ = 0;
   }
 
-  static void SetLinePaper(const std::string& state) { WritePaperState(line_, state); }
+  static void SetLinePaper(const std::string& state) { WritePrinterState(line_, state); }
 
   // Everything the line carried, once it holds `count` cuts; the paper queries left out.
   std::string LineBytesAfterCuts(size_t count) {
@@ -42,8 +42,8 @@ class SerialPrinter : public PrinterApp {
     WaitUntil(
         [&] {
           bytes = ReadFile(line_ / "line.bin").substr(seenBytes_);
-          for (size_t at; (at = bytes.find("\x10\x04\x04")) != std::string::npos;)
-            bytes.erase(at, 3);
+          for (size_t at; (at = bytes.find(kStatusQuestion)) != std::string::npos;)
+            bytes.erase(at, kStatusQuestion.size());
           size_t cuts = 0;
           for (size_t at = 0; (at = bytes.find(kCut, at)) != std::string::npos; at++) cuts++;
           return cuts >= count;
@@ -78,10 +78,13 @@ TEST_F(SerialPrinter, TextAndRasterJobsGoDownTheLine) {
   EXPECT_EQ(printed.rows, std::vector<std::string>(20, std::string(72, '\xff')));
 }
 
-// The printer's answers come back over the line: out, low, and loaded again.
+// The printer's answers come back over the line: out, low, the cover, the drawer, and all well
+// again.
 TEST_F(SerialPrinter, PaperStateIsReadOverTheLine) {
-  for (const auto& [paper, reason] : {std::pair{"out", "media-empty"},
-                                      std::pair{"low", "media-low"}, std::pair{"ok", "= none"}}) {
+  for (const auto& [paper, reason] :
+       {std::pair{"out", "media-empty"}, std::pair{"low", "media-low"},
+        std::pair{"cover-open", "cover-open"}, std::pair{"drawer-open", "cash-drawer-open-report"},
+        std::pair{"ok", "= none"}}) {
     SetLinePaper(paper);
     EXPECT_TRUE(
         WaitUntil([&] { return Reasons("serial").find(reason) != std::string::npos; }, kGuard))
@@ -101,7 +104,7 @@ TEST_F(SerialPrinter, SilentLineShowsAnUnknownLevelAndNoPaperReason) {
   ASSERT_EQ(Ipp("/ipp/print/quiet", "get-printer-attributes.test").status, 0);  // starts its queries
   ASSERT_TRUE(WaitUntil(
       [] {
-        return ReadFile(dir_ / "app.log").find("[Printer quiet] No answer from the paper sensor") !=
+        return ReadFile(dir_ / "app.log").find("[Printer quiet] No answer to the status query") !=
                std::string::npos;
       },
       kGuard));

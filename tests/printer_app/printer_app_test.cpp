@@ -347,7 +347,7 @@ TEST_F(PrinterApp, SilentPrinterDelaysNoRequest) {
         for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin"));
              n++) {
           const fs::path name = dir_ / ("printer/connection-" + std::to_string(n));
-          if (ReadFile(name.string() + ".bin") == "\x10\x04\x04" &&
+          if (ReadFile(name.string() + ".bin") == kStatusQuestion &&
               !fs::exists(name.string() + ".done"))
             return true;
         }

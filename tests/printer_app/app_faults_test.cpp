@@ -60,9 +60,9 @@ class PrinterFaults : public PrinterApp {
     return found;
   }
 
-  // How often the app's log holds `text`.
+  // How often the app's log holds `text`, the part that PAPPL has rotated away (past 1 MiB) too.
   static size_t LogCount(const std::string& text) {
-    const std::string log = ReadFile(dir_ / "app.log");
+    const std::string log = ReadFile(dir_ / "app.log.O") + ReadFile(dir_ / "app.log");
     size_t n = 0;
     for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; at += text.size()) n++;
     return n;

@@ -46,10 +46,19 @@ void ReserveChannels() {
   }
 }
 
-bool HasFilterArguments(int argc, const char* name) {
-  if (argc == kFilterArgs - 1 || argc == kFilterArgs) return true;
+namespace {
+
+// `fewest` to seven arguments, or else the message and false.
+bool ArgumentCountFits(int argc, int fewest, const char* name) {
+  if (argc >= fewest && argc <= kFilterArgs) return true;
   fprintf(stderr, "ERROR: Unknow Command in driver %s!\n", name);
   return false;
+}
+
+}  // namespace
+
+bool HasFilterArguments(int argc, const char* name) {
+  return ArgumentCountFits(argc, kFilterArgs - 1, name);
 }
 
 char* QueueJobOptions(const char* jobOptions, bool queueDefaults, const PrinterModel** model) {
@@ -80,10 +89,7 @@ void ReportUnopenable(const char* path) {
 }
 
 int RunJob(const Filter& filter, int argc, char* argv[]) {
-  if (argc != kFilterArgs) {
-    fprintf(stderr, "ERROR: Unknow Command in driver %s!\n", filter.name);
-    return 1;
-  }
+  if (!ArgumentCountFits(argc, kFilterArgs, filter.name)) return 1;
   ReserveChannels();
   cups_file_t* file = cupsFileOpen(argv[kFileArg], "r");
   if (file == nullptr) {

@@ -15,8 +15,9 @@
 
 #include "escpos_stream.h"
 #include "filter_runner.h"
-#include "printed_raster.h"
+#include "ipptool_output.h"
 #include "model_checks.h"
+#include "printed_raster.h"
 #include "receipt_documents.h"
 #include "shell.h"
 #include "simple_pdf.h"
@@ -202,11 +203,10 @@ TEST_F(Scheduler, ModelAndSizesHavePlainNames) {
   const Command ppds = Shell("ipptool -tv " + Quote("ipp://" + host + "/") +
                              " " SOURCE_DIR "/tests/e2e/get-ppds.test");
   // ipptool fails the answer for cups-driverd's "en-US"; the model's entry is what counts.
-  EXPECT_NE(ppds.output.find("ppd-make-and-model (textWithoutLanguage) = Vorn Thermal Receipt "
-                             "Printer, 80 mm roll, 203 dpi\n"),
-            std::string::npos)
+  EXPECT_TRUE(IppHas(ppds.output, "ppd-make-and-model",
+                     "Vorn Thermal Receipt Printer, 80 mm roll, 203 dpi"))
       << ppds.output;
-  EXPECT_NE(ppds.output.find("ppd-natural-language (naturalLanguage) = en\n"), std::string::npos)
+  EXPECT_TRUE(IppHas(ppds.output, "ppd-natural-language", "en"))
       << ppds.output;
   const std::string ppd = ReadFile(dir_ / "etc/ppd/receipt.ppd");
   EXPECT_NE(ppd.find("*DefaultPageSize: 80x297mm\n"), std::string::npos);

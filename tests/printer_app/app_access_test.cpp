@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "app_fixture.h"
+#include "ipptool_output.h"
 
 namespace {
 
@@ -143,16 +144,12 @@ class ShopLan : public testing::Test {
                      kGuard);
   }
 
-  // The project's test file of that name, else ipptool's own.
-  static std::string TestFile(const std::string& name) {
-    return fs::exists(root_ / "tests" / name) ? Word(root_ / "tests" / name) : name;
-  }
-
   // ipptool as root on the machine, over localhost.
   static Command Local(const std::string& path, const std::string& test,
                        const std::string& words = "") {
     return In("HOME=" + Word(root_ / "home") + " ipptool -tv " + words + " " +
-              Word("ipp://localhost:8000" + path) + " " + TestFile(test));
+              Word("ipp://localhost:8000" + path) + " " +
+              Word(OwnOrIpptoolTest(root_ / "tests", test)));
   }
 
   // ipptool from a LAN address over TLS, logged in as `credentials` (user:password) or not.
@@ -161,7 +158,8 @@ class ShopLan : public testing::Test {
                      const std::string& words = "") {
     const std::string who = credentials.empty() ? "" : credentials + "@";
     return In("HOME=" + Word(root_ / "home") + " ipptool -tv " + words + " " +
-              Word("ipps://" + who + from + ":8000" + path) + " " + TestFile(test));
+              Word("ipps://" + who + from + ":8000" + path) + " " +
+              Word(OwnOrIpptoolTest(root_ / "tests", test)));
   }
 
   // curl from a LAN address to the server, over TLS; the status and the body.
@@ -170,18 +168,12 @@ class ShopLan : public testing::Test {
     return In("curl -sk --max-time 20 " + options + " " + Word("https://" + from + ":8000" + path));
   }
 
+  // The printer's value of the attribute, "" when it has none.
   static std::string Attribute(const std::string& name) {
-    const std::string out = Local("/ipp/print/till", "receipt-defaults.test").output;
-    const size_t at = out.find(name + " (");
-    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+    return IppValue(Local("/ipp/print/till", "receipt-defaults.test").output, name);
   }
 
   static std::string NextJobBytes() { return NextJobBytesIn(root_ / "printer", seen_); }
-
-  static int JobId(const std::string& output) {
-    const size_t at = output.find("job-id (integer) = ");
-    return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
-  }
 
   static mode_t Mode(const fs::path& path) {
     struct stat info {};
@@ -273,15 +265,11 @@ TEST_F(ShopLan, TheLocalSocketIsClosedToOthersFromItsFirstMoment) {
 TEST_F(ShopLan, JobNamesAndOwnersArePrivate) {
   const Command subscribed = Ipp("10.77.0.3", "", "/ipp/print/till", "subscribe.test");
   ASSERT_EQ(subscribed.status, 0) << subscribed.output;
-  const size_t at = subscribed.output.find("notify-subscription-id (integer) = ");
-  ASSERT_NE(at, std::string::npos) << subscribed.output;
-  const std::string strangers =
-      subscribed.output.substr(at + 35, subscribed.output.find('\n', at) - at - 35);
+  const std::string strangers = IppValue(subscribed.output, "notify-subscription-id");
+  ASSERT_NE(strangers, "") << subscribed.output;
   const Command own = Local("/ipp/print/till", "subscribe.test");
-  const size_t ownAt = own.output.find("notify-subscription-id (integer) = ");
-  ASSERT_NE(ownAt, std::string::npos) << own.output;
-  const std::string roots =
-      own.output.substr(ownAt + 35, own.output.find('\n', ownAt) - ownAt - 35);
+  const std::string roots = IppValue(own.output, "notify-subscription-id");
+  ASSERT_NE(roots, "") << own.output;
   std::ofstream(root_ / "payroll.txt") << "PAYROLL\n";
   const Command held =
       Local("/ipp/print/till", "print-held.test", "-f " + Word(root_ / "payroll.txt"));
@@ -306,14 +294,12 @@ TEST_F(ShopLan, JobNamesAndOwnersArePrivate) {
     EXPECT_EQ(refused.output.find("alice-private-order"), std::string::npos) << refused.output;
   }
   const Command listed = Ipp("10.77.0.3", "", "/ipp/print/till", "get-subscriptions.test");
-  EXPECT_EQ(listed.output.find("notify-subscription-id (integer) = " + roots + "\n"),
-            std::string::npos)
-      << listed.output;
+  EXPECT_FALSE(IppHas(listed.output, "notify-subscription-id", roots)) << listed.output;
   // Once the job ends, root's subscription has its news; the stranger's has no job's.
   EXPECT_EQ(Local("/ipp/print/till", "cancel-job.test", "-d job=" + std::to_string(id)).status, 0);
   EXPECT_TRUE(WaitUntil([&] {
-    return Local("/ipp/print/till", "notifications.test", "-d id=" + roots)
-               .output.find("notify-job-id (integer) = " + std::to_string(id)) != std::string::npos;
+    return IppHas(Local("/ipp/print/till", "notifications.test", "-d id=" + roots).output,
+                  "notify-job-id", std::to_string(id));
   }));
   const Command news =
       Ipp("10.77.0.3", "", "/ipp/print/till", "notifications.test", "-d id=" + strangers);
@@ -359,18 +345,15 @@ TEST_F(ShopLan, WebFormsRefuseCrossSiteRequests) {
   for (const Case& c : cases) {
     EXPECT_EQ(post(c.jar, "session=" + c.token + "&cash-drawer=after", c.headers), c.code)
         << c.headers;
-    EXPECT_NE(Attribute("cash-drawer-default").find("= none"), std::string::npos)
-        << c.headers << ": " << Attribute("cash-drawer-default");
+    EXPECT_EQ(Attribute("cash-drawer-default"), "none") << c.headers;
   }
   EXPECT_EQ(post("first.jar", "session=" + first + "&cash-drawer=after",
                  "-H 'Origin: https://10.77.0.1:8000'"),
             "200");
-  EXPECT_NE(Attribute("cash-drawer-default").find("= after"), std::string::npos)
-      << Attribute("cash-drawer-default");
+  EXPECT_EQ(Attribute("cash-drawer-default"), "after");
   // A value outside the keywords is refused by the form too.
   EXPECT_EQ(post("first.jar", "session=" + first + "&cash-drawer=always", ""), "200");
-  EXPECT_NE(Attribute("cash-drawer-default").find("= after"), std::string::npos)
-      << Attribute("cash-drawer-default");
+  EXPECT_EQ(Attribute("cash-drawer-default"), "after");
   EXPECT_EQ(Local("/ipp/print/till", "set-defaults.test", "-d cut=job -d drawer=none").status, 0);
 }
 
@@ -435,8 +418,7 @@ TEST_F(ShopLan, OnlyValidValuesAreAccepted) {
     EXPECT_NE(defaults.output.find("client-error-attributes-or-values-not-supported"),
               std::string::npos)
         << defaults.output;
-    EXPECT_NE(Attribute("receipt-cut-default").find("= job"), std::string::npos)
-        << Attribute("receipt-cut-default");
+    EXPECT_EQ(Attribute("receipt-cut-default"), "job");
   }
   const std::string message = "\x1bp" + std::string(1000, 'M');  // no command gets through either
   const Command identify =

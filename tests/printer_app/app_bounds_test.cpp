@@ -6,6 +6,7 @@
 #include <cups/ipp.h>
 
 #include "app_fixture.h"
+#include "ipptool_output.h"
 #include "lying_images.h"
 #include "receipt_documents.h"
 
@@ -65,11 +66,10 @@ class AppBounds : public PrinterApp {
           const std::string out = Ipp("/ipp/print/receipt", SOURCE_DIR
                                       "/tests/printer_app/get-jobs.test")
                                       .output;
-          const size_t named = out.find("job-name (nameWithoutLanguage) = " + name + "\n");
-          const size_t at = out.find("job-id (integer) = ", named);  // PAPPL names it first
-          if (named == std::string::npos || at == std::string::npos) return false;
-          id = atoi(out.c_str() + at + 19);
-          return true;
+          const size_t named = IppFind(out, "job-name", name);
+          if (named == std::string::npos) return false;
+          id = static_cast<int>(IppInteger(out, "job-id", named));  // PAPPL names it first
+          return id > 0;
         },
         kGuard);
     return id;

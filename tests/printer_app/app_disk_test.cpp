@@ -5,6 +5,7 @@
 #include <set>
 
 #include "app_default_folders.h"
+#include "ipptool_output.h"
 
 namespace {
 
@@ -12,9 +13,7 @@ const char kState[] = "/var/lib/vorn-printer-app.state";
 
 std::vector<int> JobIds(const std::string& output) {
   std::vector<int> ids;
-  const std::string key = "job-id (integer) = ";
-  for (size_t at = 0; (at = output.find(key, at)) != std::string::npos; at += key.size())
-    ids.push_back(atoi(output.c_str() + at + key.size()));
+  for (const std::string& id : IppValues(output, "job-id")) ids.push_back(atoi(id.c_str()));
   return ids;
 }
 
@@ -82,8 +81,8 @@ TEST_F(AppAtDefaultFolders, AFullDiskRefusesTheDocumentAndKeepsTheState) {
   const auto state = [&] { return InOwnNamespace(app, std::string("cat ") + kState).output; };
   const auto queued = [&] {
     const std::string out = OwnIpp(port, "/ipp/print/till", "get-printer-attributes.test").output;
-    const size_t at = out.find("queued-job-count (integer) = ");
-    return at == std::string::npos ? -1 : atoi(out.c_str() + at + 29);
+    const std::string count = IppValue(out, "queued-job-count");
+    return count.empty() ? -1 : atoi(count.c_str());
   };
   std::string text;
   while (text.size() < (6u << 20)) text += "A LONG RECEIPT LINE\n";

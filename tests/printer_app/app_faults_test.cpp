@@ -2,6 +2,7 @@
 // while the job waits for paper, a cover open, a failed cutter or the printer offline, and the
 // printer's link lost in the middle of a job.
 #include "app_fixture.h"
+#include "ipptool_output.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST_F(PrinterFaults, PaperOutJustBeforeAJobHoldsItUntilTheRefill) {
   const int id = PrintJob(dir_ / "sale.txt", "text/plain");
   ASSERT_GT(id, 0);
   ASSERT_GT(WaitingJobConnection(3), 0) << "the job does not ask again";
-  EXPECT_NE(JobState(id).find("job-state (enum) = processing"), std::string::npos);
+  EXPECT_TRUE(IppHas(JobState(id), "job-state", "processing"));
   EXPECT_NE(Reasons().find("media-needed"), std::string::npos) << Reasons();
   SetPaper("ok");
   EXPECT_EQ(FinalState(id), "completed");
@@ -229,8 +230,8 @@ TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
   ASSERT_GT(id, 0);
   EXPECT_TRUE(WaitUntil(
       [] {
-        return Ipp("/ipp/print/receipt", "get-printer-attributes.test")
-                       .output.find("printer-state (enum) = stopped") != std::string::npos &&
+        return IppHas(Ipp("/ipp/print/receipt", "get-printer-attributes.test").output,
+                      "printer-state", "stopped") &&
                Reasons().find("offline-report") != std::string::npos;
       },
       kGuard))
@@ -253,7 +254,7 @@ TEST_F(PrinterFaults, NoSecondConnectionWhileAJobPrints) {
   const int id = PrintJob(dir_ / "big.txt", "text/plain");
   ASSERT_GT(id, 0);
   ASSERT_TRUE(WaitUntil(
-      [&] { return JobState(id).find("job-state (enum) = processing") != std::string::npos; },
+      [&] { return IppHas(JobState(id), "job-state", "processing"); },
       kGuard));
   int first = 1;
   while (fs::exists(Connection(first).string() + ".bin")) first++;
@@ -305,7 +306,7 @@ TEST_F(PrinterFaults, CancelDuringTheFirstOfThreeCopiesCutsOnce) {
       PrintJob(dir_ / "copies.txt", "text/plain", "-d cut=job -d drawer=none -d copies=3");
   ASSERT_GT(id, 0);
   ASSERT_TRUE(WaitUntil(
-      [&] { return JobState(id).find("job-state (enum) = processing") != std::string::npos; },
+      [&] { return IppHas(JobState(id), "job-state", "processing"); },
       kGuard));
   ASSERT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job-as.test",
                 "-d job=" + std::to_string(id) + " -d user=root")

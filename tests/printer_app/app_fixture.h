@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "filter_runner.h"
+#include "ipptool_output.h"
 #include "printed_raster.h"
 #include "shell.h"
 #include "simple_pdf.h"
@@ -65,8 +66,7 @@ inline int FreePort() {
 
 // The first job id in ipptool's output, 0 for none.
 inline int JobId(const std::string& output) {
-  const size_t at = output.find("job-id (integer) = ");
-  return at == std::string::npos ? 0 : atoi(output.c_str() + at + 19);
+  return static_cast<int>(IppInteger(output, "job-id"));
 }
 
 // What the fake printer in `folder` received on the connection of the next job (one not in `seen`
@@ -142,6 +142,11 @@ inline std::string ReadableTestFile(const std::string& name) {
   fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::others_read);
   return copy;
+}
+
+// The test file `name` in `folder` (the project's own ipptool files), else ipptool's own.
+inline std::string OwnOrIpptoolTest(const fs::path& folder, const std::string& name) {
+  return fs::exists(folder / name) ? (folder / name).string() : name;
 }
 
 // A process's memory as /proc tells it: "VmRSS" now, "VmHWM" at its peak; -1 when unknown.
@@ -261,8 +266,7 @@ class PrinterApp : public testing::Test {
               Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
                   "-d job=" + std::to_string(id))
                   .output;
-          const size_t at = out.find("job-state (enum) = ");
-          state = at == std::string::npos ? "" : out.substr(at + 19, out.find('\n', at) - at - 19);
+          state = IppValue(out, "job-state");
           return state == "completed" || state == "aborted" || state == "canceled";
         },
         guard);

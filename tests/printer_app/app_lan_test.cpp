@@ -3,6 +3,7 @@
 // by veth pairs 10.88.K.1 (the app) - 10.88.K.2 (client K): client K is the one that connects to
 // 10.88.K.1, so that one namespace holds as many clients as there are pairs.
 #include "app_fixture.h"
+#include "ipptool_output.h"
 
 namespace {
 
@@ -18,9 +19,8 @@ std::string NetOf(pid_t pid) {
 
 // The job-id of the first answer in ipptool's report (the requests are shown too).
 int AnsweredJobId(const std::string& report) {
-  static const std::regex answered(R"(RECEIVED:[^]*?job-id \(integer\) = (\d+))");
-  std::smatch found;
-  return std::regex_search(report, found, answered) ? std::stoi(found[1]) : 0;
+  const size_t answer = report.find("RECEIVED:");
+  return answer == std::string::npos ? 0 : static_cast<int>(IppInteger(report, "job-id", answer));
 }
 
 class GuestClients : public PrinterApp {
@@ -63,7 +63,7 @@ class GuestClients : public PrinterApp {
     // PAPPL names its local socket (/run/NAME.sock) after the program.
     program_ = "vorn-app-guests-" + std::to_string(getpid());
     fs::create_symlink(BIN_DIR "/vorn-printer-app", dir_ / program_);
-    StartApp();
+    StartInNamespace();
     // One TLS request first, which makes PAPPL's certificate (slowly under the sanitizers).
     const Command tls = Guest(1, "/ipp/system", "system-attributes.test", "-T 120");
     ASSERT_EQ(tls.status, 0) << tls.output << Log("app.out");
@@ -87,7 +87,7 @@ class GuestClients : public PrinterApp {
   }
 
   // The app in its namespace, up once it answers.
-  static void StartApp() {
+  static void StartInNamespace() {
     app_ = Spawn({"/usr/bin/nsenter", "-t", std::to_string(appSide_), "-n", "-m", dir_ / program_,
                   "server", "-o", "server-name=*", "-o", "server-port=" + std::to_string(kPort),
                   "-o", "spool-directory=" + std::string(dir_ / "spool"), "-o",
@@ -106,26 +106,21 @@ class GuestClients : public PrinterApp {
     return "nsenter -t " + std::to_string(clientSide_) + " -n -m " + command;
   }
 
-  // The tests' own ipptool files, else ipptool's.
-  static std::string TestFile(const std::string& test) {
-    const std::string own = SOURCE_DIR "/tests/printer_app/" + test;
-    return fs::exists(own) ? own : test;
-  }
-
   // ipptool as root in the app's namespace, on localhost: an administrator.
   static Command Admin(const std::string& path, const std::string& test,
                        const std::string& words = "") {
     return Shell("HOME=" + Quote(dir_ / "home") + " nsenter -t " + std::to_string(appSide_) +
                  " -n -m ipptool -tv " + words + " " +
                  Quote("ipp://localhost:" + std::to_string(kPort) + path) + " " +
-                 Quote(TestFile(test)));
+                 Quote(OwnOrIpptoolTest(SOURCE_DIR "/tests/printer_app", test)));
   }
 
   // ipptool from client K, over TLS, without a login; the test `times` times on one connection.
   static Command Guest(int client, const std::string& path, const std::string& test,
                        const std::string& words = "", int times = 1) {
     std::string files;
-    for (int i = 0; i < times; i++) files += " " + Quote(TestFile(test));
+    const std::string file = Quote(OwnOrIpptoolTest(SOURCE_DIR "/tests/printer_app", test));
+    for (int i = 0; i < times; i++) files += " " + file;
     return Shell(
         "HOME=" + Quote(dir_ / "home") + " " +
         ClientSide("ipptool -tv " + words + " " + Quote(AppUri(client, "ipps") + path) + files));
@@ -164,7 +159,7 @@ TEST_F(GuestClients, CreateJobAndSendDocumentPrintAndTheJobIsTheClients) {
   // On connections of its own, as CUPS asks: the client's own job.
   const auto [state, shown] = OnJob(1, "Get-Job-Attributes", id);
   EXPECT_EQ(state, "successful-ok") << shown;
-  EXPECT_NE(shown.find("job-state (enum) = completed"), std::string::npos) << shown;
+  EXPECT_TRUE(IppHas(shown, "job-state", "completed")) << shown;
 
   // A job that waits for its document: the client sees and cancels it; another client, or the same
   // address under another name, neither.
@@ -184,11 +179,10 @@ TEST_F(GuestClients, CreateJobAndSendDocumentPrintAndTheJobIsTheClients) {
     EXPECT_EQ(AnsweredJobId(jobs), 0) << jobs;
   }
   const std::string own = OnJob(1, "Get-Jobs", 0).second;
-  EXPECT_NE(own.find("job-id (integer) = " + std::to_string(held)), std::string::npos) << own;
+  EXPECT_TRUE(IppHas(own, "job-id", std::to_string(held))) << own;
   EXPECT_NE(own.find("cashier@10.88.1.2"), std::string::npos) << own;
   EXPECT_EQ(OnJob(1, "Cancel-Job", held).first, "successful-ok");
-  EXPECT_NE(OnJob(1, "Get-Job-Attributes", held).second.find("job-state (enum) = canceled"),
-            std::string::npos);
+  EXPECT_TRUE(IppHas(OnJob(1, "Get-Job-Attributes", held).second, "job-state", "canceled"));
 }
 
 }  // namespace
@@ -236,8 +230,7 @@ TEST_F(GuestClients, HeldJobsAreBoundedPerAddressAndInAllAndExpire) {
   const Command expired =
       Admin("/ipp/print/receipt", "job-operation.test",
             "-d operation=Get-Job-Attributes -d owner=root -d job=" + std::to_string(firstJob));
-  EXPECT_NE(expired.output.find("job-state (enum) = canceled"), std::string::npos)
-      << expired.output;
+  EXPECT_TRUE(IppHas(expired.output, "job-state", "canceled")) << expired.output;
   EXPECT_NE(expired.output.find("Held for " + std::to_string(kExpirySeconds) +
                                 " seconds without a login: cancelled."),
             std::string::npos)
@@ -292,12 +285,12 @@ TEST_F(GuestClients, CupsCancelsItsJobOnTheApp) {
         .output;
   };
   ASSERT_TRUE(WaitUntil([&] {
-    return onApp().find("job-state (enum) = pending") != std::string::npos;
+    return IppHas(onApp(), "job-state", "pending");
   })) << onApp()
       << queue.JobsAndLog();
   ASSERT_EQ(Shell(queue.server + "cancel -a everywhere").status, 0);
   EXPECT_TRUE(WaitUntil([&] {
-    return onApp().find("job-state (enum) = canceled") != std::string::npos;
+    return IppHas(onApp(), "job-state", "canceled");
   })) << onApp()
       << queue.JobsAndLog();
   EXPECT_EQ(ReadFile(queue.dir / "log/error_log").find("Unable to cancel print job"),
@@ -353,11 +346,11 @@ TEST_F(GuestClients, AWaitingJobLosesNoOlderJobOverARestart) {
   const int held = AnsweredJobId(waiting.output);
   ASSERT_GT(held, 0) << waiting.output;
   Stop(app_);
-  StartApp();
+  StartInNamespace();
   ASSERT_EQ(pause("Resume-Printer"), 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "OLDER SALE\n" + kCut)) << Log("app.log");
   const Command gone =
       Admin("/ipp/print/receipt", "job-operation.test",
             "-d operation=Get-Job-Attributes -d owner=root -d job=" + std::to_string(held));
-  EXPECT_NE(gone.output.find("job-state (enum) = aborted"), std::string::npos) << gone.output;
+  EXPECT_TRUE(IppHas(gone.output, "job-state", "aborted")) << gone.output;
 }

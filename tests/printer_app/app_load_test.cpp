@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app_default_folders.h"
+#include "ipptool_output.h"
 #include "model_checks.h"
 
 namespace {
@@ -95,12 +96,12 @@ TEST_F(ShopLoad, TwentyClientsOfEveryDocumentTypeOnFourPrintersNeverHang) {
                     std::string("-d which=") + which)
           .output;
     };
-    EXPECT_TRUE(WaitUntil([&] { return Count(jobs("not-completed"), "job-id (integer)") == 0; },
+    EXPECT_TRUE(WaitUntil([&] { return IppCount(jobs("not-completed"), "job-id") == 0; },
                           std::chrono::seconds(180)))
         << p << ": " << jobs("not-completed");
     const std::string ended = jobs("completed");
-    completed += Count(ended, "job-state (enum) = completed");
-    EXPECT_EQ(Count(ended, "job-state (enum) = completed"), Count(ended, "job-id (integer)"))
+    completed += static_cast<size_t>(IppCount(ended, "job-state", "completed"));
+    EXPECT_EQ(IppCount(ended, "job-state", "completed"), IppCount(ended, "job-id"))
         << ended;
     const fs::path folder = root / ("printer" + std::to_string(p));
     for (int n = 1; fs::exists(folder / ("connection-" + std::to_string(n) + ".bin")); n++)

@@ -3,6 +3,7 @@
 // whole; a printer added with the auto driver gets the model that its device ID suggests; the
 // generic driver sends no DC2 command.
 #include "app_fixture.h"
+#include "ipptool_output.h"
 #include "model_checks.h"
 #include "stream_commands.h"
 
@@ -150,10 +151,7 @@ TEST_F(AppModels, AutoDriverFollowsTheDeviceId) {
     ASSERT_EQ(create.status, 0) << create.output;
     const std::string attributes =
         Ipp(std::string("/ipp/print/") + c.name, "get-printer-attributes.test").output;
-    EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = " +
-                              std::string(c.model) + "\n"),
-              std::string::npos)
-        << c.name << attributes;
+    EXPECT_EQ(IppValue(attributes, "printer-make-and-model"), c.model) << c.name << attributes;
   }
 }
 
@@ -183,9 +181,8 @@ TEST_F(AppDrivers, DeviceIdsChooseByMakeThenHead) {
 TEST_F(AppModels, GenericDriverSendsNoDc2Command) {
   AddPrinter("generic", "generic_escpos_80mm");
   const std::string attributes = Ipp("/ipp/print/generic", "get-printer-attributes.test").output;
-  EXPECT_NE(attributes.find("printer-make-and-model (textWithoutLanguage) = Generic ESC/POS "
-                            "receipt printer, 80 mm roll, 203 dpi"),
-            std::string::npos)
+  EXPECT_EQ(IppValue(attributes, "printer-make-and-model"),
+            "Generic ESC/POS receipt printer, 80 mm roll, 203 dpi")
       << attributes;
   EXPECT_EQ(attributes.find("darkness-supported"), std::string::npos) << attributes;
   std::ofstream(dir_ / "generic.txt") << "TOTAL 7.00\n";

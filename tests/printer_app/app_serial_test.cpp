@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include "app_fixture.h"
+#include "ipptool_output.h"
 #include "serial_line.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(SerialPrinter, SilentLineShowsAnUnknownLevelAndNoPaperReason) {
       },
       kGuard));
   const std::string attributes = Ipp("/ipp/print/quiet", "get-printer-attributes.test").output;
-  EXPECT_NE(attributes.find("marker-levels (integer) = -1\n"), std::string::npos) << attributes;
+  EXPECT_EQ(IppValue(attributes, "marker-levels"), "-1") << attributes;
   EXPECT_EQ(Reasons("quiet").find("media-"), std::string::npos) << Reasons("quiet");
   SetLinePaper("ok");
 }

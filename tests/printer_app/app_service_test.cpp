@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app_default_folders.h"
+#include "ipptool_output.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(CommandLine, SubmitsTextWithCopiesAndRefusesPdf) {
             "-f " SOURCE_DIR "/examples/receipt.pdf -d filetype=" + std::string(format));
     EXPECT_NE(ipp.output.find("client-error-attributes-or-values-not-supported"), std::string::npos)
         << ipp.output;
-    EXPECT_EQ(ipp.output.find("job-id (integer)"), std::string::npos) << format;
+    EXPECT_EQ(IppCount(ipp.output, "job-id"), 0) << format;
   }
 }
 
@@ -182,10 +183,8 @@ TEST_F(AppAtDefaultFolders, KillsDuringABurstLeaveTheStateWhole) {
       whole += line.rfind("Job ", 0) == 0 && line.find(" filename=\"") != std::string::npos;
     const std::string printer =
         OwnIpp(port, "/ipp/print/till", "get-printer-attributes.test").output;
-    EXPECT_NE(printer.find("queued-job-count (integer) = " + std::to_string(whole) + "\n"),
-              std::string::npos)
-        << round << ": " << whole << " saved whole, "
-        << printer.substr(printer.find("queued-job-count"), 40);
+    EXPECT_EQ(IppValue(printer, "queued-job-count"), std::to_string(whole))
+        << round << ": " << whole << " saved whole";
   }
   EXPECT_GT(queued, 0u);
   Stop(app);
@@ -235,9 +234,10 @@ TEST_F(AppAtDefaultFolders, AJobCutOffByACrashPrintsAgainOnce) {
   const std::string again = NextJobBytes();
   EXPECT_TRUE(again == kPrologue + text + kCut) << "not whole: " << again.size() << " bytes";
   EXPECT_TRUE(WaitUntil([&] {
-    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
-                  "-d job=" + std::to_string(id))
-               .output.find("job-state (enum) = completed") != std::string::npos;
+    return IppHas(OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
+                         "-d job=" + std::to_string(id))
+                      .output,
+                  "job-state", "completed");
   }));
   EXPECT_NE(ReadFile(root / "app.log")
                 .find("The job was printing when the app stopped: it prints again from its start."),
@@ -290,10 +290,10 @@ TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
         return false;
       },
       kGuard));
-  ASSERT_NE(OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
-                   "-d job=" + std::to_string(id))
-                .output.find("job-state (enum) = processing"),
-            std::string::npos);
+  ASSERT_TRUE(IppHas(OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",
+                            "-d job=" + std::to_string(id))
+                         .output,
+                     "job-state", "processing"));
   kill(app, SIGTERM);
   EXPECT_TRUE(WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; },
                         std::chrono::seconds(15)));  // the app waits up to 8 s for a job

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app_fixture.h"
+#include "ipptool_output.h"
 #include "real_time_bands.h"
 #include "receipt_documents.h"
 
@@ -144,8 +145,7 @@ TEST_F(PrinterApp, IppEverywhereSuitePassesButForPapplsHeldJobResponse) {
   // printer-up-time is 0 in the printer's first second, which the suite does not accept.
   ASSERT_TRUE(WaitUntil([] {
     const std::string out = Ipp("/ipp/print/receipt", "get-printer-attributes.test").output;
-    const size_t at = out.find("printer-up-time (integer) = ");
-    return at != std::string::npos && atoi(out.c_str() + at + 28) > 0;
+    return IppInteger(out, "printer-up-time") > 0;
   }));
   const Command run = Shell("cd " + Quote(suite) + " && ipptool -I -t -f color.jpg " +
                             Quote(Uri("/ipp/print/receipt")) + " ipp-everywhere.test");
@@ -226,9 +226,7 @@ TEST_F(PrinterApp, PaperSensorSetsTheStateReasons) {
         },
         kGuard))
         << c.paper << ": " << Reasons();
-    EXPECT_NE(attributes.find(std::string("marker-levels (integer) = ") + c.level + "\n"),
-              std::string::npos)
-        << c.paper;
+    EXPECT_EQ(IppValue(attributes, "marker-levels"), c.level) << c.paper;
     EXPECT_NE(attributes.find(std::string("printer-supply (octetString) = index=0;type=other;"
                                           "maxcapacity=100;level=") +
                               c.level + ";colorantname=no-color;"),
@@ -247,8 +245,9 @@ TEST_F(PrinterApp, CancelledJobKeepsTheDrawerShut) {
   const std::string job = "-d job=" + std::to_string(id);
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test", job)
-                   .output.find("job-state (enum) = processing") != std::string::npos;
+        return IppHas(
+            Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test", job).output,
+            "job-state", "processing");
       },
       kGuard));
   EXPECT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/cancel-job-as.test",
@@ -297,10 +296,10 @@ TEST_F(PrinterApp, JobWaitsWhileThePaperIsOut) {
   ASSERT_GT(id, 0);
   EXPECT_TRUE(WaitUntil([&] { return Reasons().find("media-needed") != std::string::npos; }, kGuard))
       << Reasons();
-  EXPECT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
-                "-d job=" + std::to_string(id))
-                .output.find("job-state (enum) = completed"),
-            std::string::npos);
+  EXPECT_FALSE(IppHas(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+                          "-d job=" + std::to_string(id))
+                          .output,
+                      "job-state", "completed"));
   SetPaper("ok");
   EXPECT_EQ(FinalState(id), "completed");
   // Asked on the job's connection while it waited; then the receipt, once.

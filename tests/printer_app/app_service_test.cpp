@@ -295,9 +295,11 @@ TEST_F(AppAtDefaultFolders, AStopFinishesTheReceiptAndAnIdleStopIsQuick) {
                          .output,
                      "job-state", "processing"));
   kill(app, SIGTERM);
+  // The printer takes the rest at full speed: on the slow one the 10 MiB could outlast the 8 s
+  // the app waits for a job, and the receipt would be cut short by the test's clock.
+  fs::remove(dir_ / "printer/slow");
   EXPECT_TRUE(WaitUntil([&] { return waitpid(app, nullptr, WNOHANG) == app; },
                         std::chrono::seconds(15)));  // the app waits up to 8 s for a job
-  fs::remove(dir_ / "printer/slow");
   EXPECT_TRUE(NextJobBytes() == kPrologue + text + kCut) << "not whole and cut";
   app = StartOwnApp(root, port);
   const auto start = std::chrono::steady_clock::now();

@@ -33,6 +33,8 @@ bool AppJob::Begin(pappl_device_t* device) {
   const JobStart start = AwaitPrinterForJob(job_, device);
   if (start == JobStart::LinkLost) ReportLinkLost(job_, 0, 0);
   if (start != JobStart::Print) return false;
+  // A job printed again after a restart counts its impressions from its start once more.
+  papplJobSetImpressionsCompleted(job_, -papplJobGetImpressionsCompleted(job_));
   SaveStateSoon(papplPrinterGetSystem(papplJobGetPrinter(job_)));
   StartDeviceLink(link_, device);
   sink_ = RecordedSink(job_, *settings_.model, DeviceSink(link_));

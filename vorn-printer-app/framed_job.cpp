@@ -127,7 +127,8 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
                 "Left out %ld drawer or unknown commands of the job: its client may not open the "
                 "cash drawer.",
                 stream->droppedCommands);
-  return app->End(1);
+  // Each copy is an impression; PAPPL counts a raw job's first itself once this returns.
+  return app->End(static_cast<int>(isText ? settings.copies : settings.copies - 1));
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ bool PrintImageCopy(void* context, long) {
   auto* copies = static_cast<ImageCopies*>(context);
   copies->app->Page(copies->options->header, false);
   PlaceImage(*copies->image, copies->placement, {copies, EncodeImageRow});
-  return copies->app->PageEnd(1);
+  if (!copies->app->PageEnd(1)) return false;
+  papplJobSetImpressionsCompleted(copies->job, 1);
+  return true;
 }
 
 ImagePlacement PlacementFor(const PrinterModel& model, const pappl_pr_options_t* options) {

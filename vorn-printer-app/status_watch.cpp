@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -48,8 +49,27 @@ const PapplReason* PapplReasonFor(const char* keyword) {
 // not answer, or answered.
 enum class Asked { Busy, Unreachable, Silent, Answered };
 
+// What the printer last said, shared by the watch, the jobs and the requests: one 64-bit word, which
+// every compiler loads and stores without a lock (a struct of two words takes libatomic's calls
+// under clang).
+class SharedStatus {
+ public:
+  PrinterStatus load() const {
+    const uint64_t word = word_.load();
+    return {static_cast<unsigned>(word), static_cast<unsigned>(word >> 32)};
+  }
+  operator PrinterStatus() const { return load(); }
+  SharedStatus& operator=(PrinterStatus status) {
+    word_.store(uint64_t{status.known} | uint64_t{status.holds} << 32);
+    return *this;
+  }
+
+ private:
+  std::atomic<uint64_t> word_{0};
+};
+
 struct StatusWatch {
-  std::atomic<PrinterStatus> status{PrinterStatus{}};  // what the printer last said
+  SharedStatus status;                                 // what the printer last said
   std::atomic<bool> offline{false};                    // the last connection failed
   bool reported = false;                               // printer-supply has been set
   PaperState reportedPaper = PaperState::Unknown;

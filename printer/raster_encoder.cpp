@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "page_length.h"
 #include "printer_models.h"
 #include "units.h"
 
@@ -58,6 +59,7 @@ void StartRasterPage(RasterEncoder& encoder, int headDots) {
   encoder.inked = false;
   encoder.row = 0;
   encoder.footerFrom = -1;
+  encoder.centredTop = encoder.centredFooterFrom = encoder.centredEnd = -1;
   encoder.frameRows = 0;
   encoder.repeats = 0;
   encoder.heldRows = 0;
@@ -70,6 +72,12 @@ void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch) {
   encoder.footerFrom = pageRows - rows(kZoneMm);
   encoder.footerGap = rows(kGapMm);
   encoder.frameRows = rows(kZoneMm);
+  const long centred = rows(kRollPageMm);
+  if (pageRows - centred > rows(kZoneMm)) {
+    encoder.centredTop = (pageRows - centred) / 2;
+    encoder.centredEnd = encoder.centredTop + centred;
+    encoder.centredFooterFrom = encoder.centredEnd - rows(kZoneMm);
+  }
 }
 
 namespace {
@@ -122,8 +130,12 @@ void EncodeRow(RasterEncoder& encoder, const uint8_t* dots) {
     return;
   }
   if (HeldInRun(encoder, dots)) return;
-  if (encoder.footerFrom >= 0 && row >= encoder.footerFrom && encoder.blankRows > encoder.footerGap)
-    encoder.blankRows = encoder.footerGap;
+  // Ink above the centred page's top: the page holds something else.
+  if (!encoder.inked && row < encoder.centredTop) encoder.centredFooterFrom = -1;
+  const bool footer = (encoder.footerFrom >= 0 && row >= encoder.footerFrom) ||
+                      (encoder.centredFooterFrom >= 0 && row >= encoder.centredFooterFrom &&
+                       row < encoder.centredEnd);
+  if (footer && encoder.blankRows > encoder.footerGap) encoder.blankRows = encoder.footerGap;
   if (encoder.blankRows > 0 && (encoder.inked || encoder.keepLength))
     WriteFeed(encoder.sink, encoder.blankRows);
   encoder.blankRows = 0;

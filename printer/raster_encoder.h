@@ -22,6 +22,7 @@ struct RasterEncoder {
   long row;         // the page's rows so far
   long footerFrom;  // from this row on, ink after a long blank run is a footer; -1: none
   long footerGap;   // what the blank run before a footer, or a frame's side lines, print as
+  long centredTop, centredFooterFrom, centredEnd;  // a roll's page centred on this one; -1: none
   long frameRows;   // a laid-out page's run of unchanged rows longer than this is a frame's; 0: none
   long repeats;     // rows of the run of lines under way that equal `last`
   long heldRows;    // of them, past footerGap, not sent yet
@@ -39,8 +40,11 @@ void StartRasterPage(RasterEncoder& encoder, int headDots);
 // 10 mm at most, and a run of more than 40 mm of unchanged rows of lines, ink in at most an eighth
 // of a row (a frame's side lines, as CUPS's test page draws them down the whole page), prints as
 // its first 10 mm; an area of ink (a black box) prints whole. A receipt placed on
-// the page ends long before its footer zone, its blank runs kept. The page length kept keeps it
-// whole.
+// the page ends long before its footer zone, its blank runs kept. On a page longer than the roll's
+// 297 mm page, that page centred on it (cups-filters places a smaller page in the middle of the
+// queue's) has a footer zone of its own, its last 40 mm, where the same holds when no ink came
+// before that page's top: a receipt of another length starts above it. The page length kept keeps
+// it whole.
 void ShortenFooterGap(RasterEncoder& encoder, long pageRows, int dotsPerInch);
 // `dots` holds rowBytes bytes. A full band leaves at once.
 void EncodeRow(RasterEncoder& encoder, const uint8_t* dots);

@@ -67,6 +67,10 @@ TEST(PageLength, LayoutsLoseTheirFooterGapAndFrameReceiptsKeepEverything) {
   const std::vector<std::string> ticket = Page(297, {{5, 40}, {290, 293}});
   const std::vector<std::string> receipt = Page(600, {{5, 8}, {560, 595}});
   const std::vector<std::string> longTicket = Page(3000, {{5, 40}, {2992, 2995}});
+  // cups-filters places a smaller page in the middle of the queue's: 1351.5 mm above the 297 mm
+  // page; a 600 mm receipt starts 1200 mm down, its QR code in the 297 mm page's footer zone.
+  const std::vector<std::string> centred = Page(3000, {{1356.5, 1391.5}, {1641.5, 1644.5}});
+  const std::vector<std::string> centredReceipt = Page(3000, {{1205, 1208}, {1620, 1660}});
   const struct {
     const char* name;
     const std::vector<std::string>& rows;
@@ -80,6 +84,9 @@ TEST(PageLength, LayoutsLoseTheirFooterGapAndFrameReceiptsKeepEverything) {
       {"the same as the document's own length: 1:1", longTicket, 80, 3000, true, false, 2990},
       {"blank paper kept", ticket, 80, 297, false, true, 297},
       {"a receipt of its own length: 1:1", receipt, 80, 600, false, false, 590},
+      {"the 297 mm page centred on 3 m", centred, 80, 3000, false, false, 35 + 10 + 3},
+      {"the same, blank paper kept", centred, 80, 3000, false, true, 3000},
+      {"a 600 mm receipt centred on 3 m: 1:1", centredReceipt, 80, 3000, false, false, 455},
       // side lines 5 mm, the top line, 5 mm, the content, 10 mm of side lines, footer, 5 mm
       {"CUPS's test page on 3 m: its frame's side lines as 10 mm", framed, 80, 3000, false, false,
        5 + 5 + 50 + 10 + 1 + 5},

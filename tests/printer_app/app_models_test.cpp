@@ -210,8 +210,9 @@ namespace {
 
 // The page-length rule through a CUPS everywhere queue on each driver, as on the PPD queues:
 // Chromium's four-line ticket laid out on the app's whole roll (the queue's default) and on the
-// 297 mm page that the job names, header and footer included, prints as a ticket; CUPS's test
-// page, a frame round the whole 3 m page, as a short receipt; an 80 x 60 mm receipt upright.
+// 297 mm page, named by the job or centred by cups-filters on the 3 m page, header and footer
+// included, prints as a ticket; CUPS's test page, a frame round the whole 3 m page, as a short
+// receipt; an 80 x 60 mm receipt upright.
 TEST_F(AppModels, PageLengthRuleOnEachDriver) {
   ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
   for (const ModelCase& model : kModelCases) {
@@ -229,6 +230,8 @@ TEST_F(AppModels, PageLengthRuleOnEachDriver) {
     } cases[] = {
         {ChromiumTicketPdf(dir_, roll, 3000, true), "", 100, 12},
         {ChromiumTicketPdf(dir_, roll, 297, true), pageMedia, 100, 12},
+        // the same page unnamed: cups-filters centres it on the 3 m page
+        {ChromiumTicketPdf(dir_, roll, 297, true), "", 100, 12},
         {"/usr/share/cups/data/testprint", "", 150, 30},
     };
     for (const auto& c : cases) {

@@ -8,7 +8,6 @@
 #include "darkness.h"
 #include "job_run.h"
 #include "printer_stream.h"
-#include "queue_model.h"
 #include "raster_encoder.h"
 #include "receipt_options.h"
 #include "test_receipt.h"
@@ -41,8 +40,7 @@ void WriteJobBanner(const PrinterModel& model) {
 }
 
 void PrintBanner(cups_file_t* file, const ReceiptSettings& settings) {
-  const PrinterModel* model = QueueModel(getenv("PPD"));
-  if (model == nullptr) model = &kDefaultPrinterModel;
+  const PrinterModel* model = settings.model != nullptr ? settings.model : &kDefaultPrinterModel;
   if (!IsTestPage(file)) {
     WriteJobBanner(*model);
     return;

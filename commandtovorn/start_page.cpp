@@ -10,7 +10,6 @@
 #include "status_report.h"
 #include "printer_commands.h"
 #include "printer_stream.h"
-#include "queue_model.h"
 
 namespace {
 
@@ -72,10 +71,10 @@ void RunCommands(const char* line, const PrinterModel* model) {
 
 }  // namespace
 
-void StartPage(cups_file_t* file, const ReceiptSettings&) {
+void StartPage(cups_file_t* file, const ReceiptSettings& settings) {
   char line[kLineSize];
   MakeBackChannelNonBlocking();
-  const PrinterModel* model = QueueModel(getenv("PPD"));
-  while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr) RunCommands(line, model);
+  while (!Canceled && cupsFileGets(file, line, sizeof line) != nullptr)
+    RunCommands(line, settings.model);
   fflush(stdout);
 }

@@ -63,28 +63,35 @@ constexpr QueueDefault kQueueDefaults[] = {
     {"CodePage", "CodePage="},         {"PaperSensor", "PaperSensor"}};
 constexpr size_t kDefaultsRoom = 512;  // " option=choice" for each; PPD choices are at most 40
 
-// The model is read while the PPD is open: a receipt job reads it once.
-void AppendQueueDefaults(char* options, const char* ppdPath, const PrinterModel** model) {
-  ppd_file_t* ppd = ppdOpenFile(ppdPath);
-  if (ppd == nullptr) return;
-  if (model != nullptr) *model = PpdModel(ppd);
+void AppendQueueDefaults(char* options, ppd_file_t* ppd) {
   for (const QueueDefault& entry : kQueueDefaults) {
     const ppd_option_t* option = ppdFindOption(ppd, entry.option);
     if (option == nullptr || option->defchoice[0] == '\0' || strstr(options, entry.named)) continue;
     char* end = options + strlen(options);
     sprintf(end, " %s=%.40s", entry.option, option->defchoice);
   }
-  ppdClose(ppd);
+}
+
+// The queue's model and the job's page, with the job's own options.
+void ReadQueueFor(const char* options, ppd_file_t* ppd, Queue& queue) {
+  cups_option_t* parsed = nullptr;
+  const int count = cupsParseOptions(options, 0, &parsed);
+  ReadQueue(ppd, count, parsed, queue);
+  cupsFreeOptions(count, parsed);
 }
 
 }  // namespace
 
-char* JobOptions(const char* jobOptions, const char* ppdPath, const PrinterModel** model) {
-  if (model != nullptr) *model = nullptr;
+char* JobOptions(const char* jobOptions, const char* ppdPath, bool queueDefaults, Queue* queue) {
+  if (queue != nullptr) *queue = Queue{};
   char* options = static_cast<char*>(malloc(strlen(jobOptions) + kDefaultsRoom));
   if (options == nullptr) return nullptr;
   strcpy(options, jobOptions);
   BlankClientValues(options);
-  if (ppdPath != nullptr) AppendQueueDefaults(options, ppdPath, model);
+  ppd_file_t* ppd = ppdPath != nullptr ? ppdOpenFile(ppdPath) : nullptr;
+  if (ppd == nullptr) return options;
+  if (queue != nullptr) ReadQueueFor(options, ppd, *queue);
+  if (queueDefaults) AppendQueueDefaults(options, ppd);
+  ppdClose(ppd);
   return options;
 }

@@ -61,8 +61,8 @@ bool HasFilterArguments(int argc, const char* name) {
   return ArgumentCountFits(argc, kFilterArgs - 1, name);
 }
 
-char* QueueJobOptions(const char* jobOptions, bool queueDefaults, const PrinterModel** model) {
-  char* options = JobOptions(jobOptions, queueDefaults ? getenv("PPD") : nullptr, model);
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults, Queue* queue) {
+  char* options = JobOptions(jobOptions, getenv("PPD"), queueDefaults, queue);
   if (options == nullptr) fputs("ERROR: Out of memory!\n", stderr);
   return options;
 }
@@ -98,11 +98,11 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   }
   // A maintenance job takes only its own options: the queue's cut and darkness are a receipt's, and
   // a till that polls the printer's status must not cut paper on every poll.
-  const PrinterModel* model = nullptr;
-  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt, &model);
+  Queue queue;
+  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt, &queue);
   if (options == nullptr) return 1;
   ReceiptSettings settings = SettingsFromOptions(options);
-  settings.model = model;
+  settings.model = queue.model;
   if (!filter.opensDrawer || !filter.printsReceipt)
     settings.drawerBefore = settings.drawerAfter = false;
   if (filter.printsReceipt) {

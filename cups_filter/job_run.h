@@ -4,6 +4,7 @@
 
 #include <cups/file.h>
 
+#include "queue_model.h"
 #include "receipt_job.h"
 
 struct Filter {
@@ -28,9 +29,9 @@ void ReserveChannels();
 bool HasFilterArguments(int argc, const char* name);
 // The job's options, made safe and, with `queueDefaults`, completed with the defaults of the
 // queue's PPD; nullptr, with "ERROR: Out of memory!" said, when they cannot be made. The caller
-// frees them. `model`, when given, gets the queue's model from the same reading of its PPD.
-char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true,
-                      const PrinterModel** model = nullptr);
+// frees them. `queue`, when given, gets the queue's model and the job's page from the same reading
+// of its PPD, the job's only one.
+char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true, Queue* queue = nullptr);
 
 // The copies argument: 1 unless it is a whole number above 0.
 long CopiesFrom(const char* text);

@@ -16,7 +16,6 @@
 #include "prologue_epilogue.h"
 #include "page_rows.h"
 #include "printer_stream.h"
-#include "queue_model.h"
 #include "raster_encoder.h"
 #include "raster_page_check.h"
 #include "receipt_copies.h"
@@ -164,7 +163,8 @@ bool PrintRasterPage(void* context, long page) {
 
 }  // namespace
 
-int PrintRaster(int fd, const char* options, long copies, bool ownLength) {
+int PrintRaster(int fd, const char* options, long copies, const PrinterModel* model,
+                bool ownLength) {
   static BufferedInput input;
   input = {fd, 0, 0, {}};
   cups_raster_t* raster = cupsRasterOpenIO(ReadBuffered, &input, CUPS_RASTER_READ);
@@ -174,7 +174,6 @@ int PrintRaster(int fd, const char* options, long copies, bool ownLength) {
     cupsRasterClose(raster);
     return 1;
   }
-  const PrinterModel* model = QueueModel(getenv("PPD"));
   if (!Printable(1, model, header)) {
     cupsRasterClose(raster);
     return 1;

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = JobDescriptor(data, size);
   int status = -1;
   const Captured got =
-      Capture([&] { status = PrintRaster(fd, "Cut=CutMedia NoPaperSensor", 1); });
+      Capture([&] { status = PrintRaster(fd, "Cut=CutMedia NoPaperSensor", 1, nullptr); });
   close(fd);
   const PrintedRaster printed = DecodePrintedRaster(got.printer);
   if (!printed.error.empty()) Mismatch("printer bytes", got.printer, printed.error);

@@ -53,8 +53,8 @@ int main(int argc, char* argv[]) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  const PrinterModel* model = nullptr;
-  char* options = QueueJobOptions(argv[5], true, &model);
+  Queue queue;
+  char* options = QueueJobOptions(argv[5], true, &queue);
   if (options == nullptr) return 1;
   // Read whole before the first printer byte: a damaged image prints nothing and opens no drawer.
   GreyImage image;
@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   ReceiptSettings settings = SettingsFromOptions(options);
-  settings.model = model;
+  settings.model = queue.model;
   settings.copies = CopiesFrom(argv[4]);
   if (!Setup(settings)) {
     free(options);
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
   }
   static RasterEncoder encoder;  // its band buffer: 18 KiB
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
-  ImageCopies copies{&image, PlacementFor(options, getenv("PPD")), &encoder};
+  ImageCopies copies{&image, PlacementFor(options, queue), &encoder};
   PrintReceiptCopies(kPrinterStream, settings, {&copies, PrintImageCopy});
   EndPage(settings, "INFO: Printing Completed!\n");
   free(options);

@@ -1,5 +1,5 @@
-// The model and the page from the printer description, the job's size chosen; the turn and the
-// scale from the job's own options.
+// The model and the page from the queue, the job's size chosen; the turn and the scale from the
+// job's own options.
 #include "placement.h"
 
 #include <cups/cups.h>
@@ -20,15 +20,15 @@ bool IsTrue(const char* value) {
 
 }  // namespace
 
-ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath) {
+ImagePlacement PlacementFor(const char* jobOptions, const Queue& queue) {
   cups_option_t* options = nullptr;
   const int count = cupsParseOptions(jobOptions, 0, &options);
   // An image prints at its own length up to the longest page, unless the job names a page.
   const PrinterModel* model = &kDefaultPrinterModel;
   double lengthMm = 0;
-  if (QueuePage page; QueuePageFor(count, options, ppdPath, page)) {
-    model = page.model;
-    if (page.named) lengthMm = MmFromPoints(page.lengthPt);
+  if (queue.hasPage) {
+    model = queue.page.model;
+    if (queue.page.named) lengthMm = MmFromPoints(queue.page.lengthPt);
   }
   int orientation = 3;  // portrait
   if (const char* turn = cupsGetOption("orientation-requested", count, options))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image_page.h"
+#include "queue_model.h"
 
-// From the job's options and the queue's printer description at `ppdPath` (nullptr: none).
-ImagePlacement PlacementFor(const char* jobOptions, const char* ppdPath);
+// From the job's options and its queue.
+ImagePlacement PlacementFor(const char* jobOptions, const Queue& queue);

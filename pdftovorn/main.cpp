@@ -28,12 +28,10 @@ constexpr char kCompressedRaster[] = "-dcupsRasterVersion=2";
 // than the page the job gets (a till's long receipt: `ownLength` then, unless its size is one that
 // programs lay out on), or of a layout size other than the queue's (a browser's page on 3 m);
 // pages that fit the roll's width are never turned. The caller frees it.
-char* LayoutOptions(const char* jobOptions, const char* pdf, bool& ownLength) {
-  cups_option_t* options = nullptr;
-  const int count = cupsParseOptions(jobOptions, 0, &options);
-  QueuePage page{};
+char* LayoutOptions(const char* jobOptions, const char* pdf, const Queue& queue, bool& ownLength) {
   char size[96] = "";
-  if (QueuePageFor(count, options, getenv("PPD"), page)) {
+  if (queue.hasPage) {
+    const QueuePage& page = queue.page;
     const double rollMm = MmFromPoints(page.widthPt), lengthMm = MmFromPoints(page.lengthPt);
     const DocumentPages own =
         ReadDocumentPages(pdf, rollMm, HeadWidthMm(*page.model), kLongestPageMm);
@@ -49,7 +47,6 @@ char* LayoutOptions(const char* jobOptions, const char* pdf, bool& ownLength) {
     else
       snprintf(size, sizeof size, "%s", upright);
   }
-  cupsFreeOptions(count, options);
   const size_t length = strlen(jobOptions) + strlen(size) + 1;
   char* laid = static_cast<char*>(malloc(length));
   if (laid != nullptr) snprintf(laid, length, "%s%s", jobOptions, size);
@@ -71,9 +68,9 @@ bool KeepInput(char* path, size_t size) {
 }
 
 // pdftopdf lays the pages out on the page the options name, gstoraster renders them.
-int PrintPdf(char* argv[], const char* options, const char* pdf) {
+int PrintPdf(char* argv[], const char* options, const Queue& queue, const char* pdf) {
   bool ownLength = false;
-  char* laid = LayoutOptions(argv[5], pdf, ownLength);
+  char* laid = LayoutOptions(argv[5], pdf, queue, ownLength);
   if (laid == nullptr) {
     fputs("ERROR: Out of memory!\n", stderr);
     return 1;
@@ -87,7 +84,7 @@ int PrintPdf(char* argv[], const char* options, const char* pdf) {
     const int pages = layout.output;
     layout.output = -1;
     if (StartRenderer("gstoraster", renderArgs, kCompressedRaster, pages, render)) {
-      status = PrintRaster(render.output, options, CopiesFrom(argv[4]), ownLength);
+      status = PrintRaster(render.output, options, CopiesFrom(argv[4]), queue.model, ownLength);
       const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
       const bool laidOut = AwaitRenderer(layout, status != 0 || Canceled);
       if ((!rendered || !laidOut) && !Canceled && status == 0) {
@@ -104,10 +101,10 @@ int PrintPdf(char* argv[], const char* options, const char* pdf) {
 
 // Pages that cups-filters has laid out already (PostScript from pstops, a PDF from imagetopdf):
 // gstoraster alone.
-int PrintLaidOut(char* argv[], const char* options) {
+int PrintLaidOut(char* argv[], const char* options, const Queue& queue) {
   Renderer render;
   if (!StartRenderer("gstoraster", argv, kCompressedRaster, -1, render)) return 1;
-  int status = PrintRaster(render.output, options, CopiesFrom(argv[4]));
+  int status = PrintRaster(render.output, options, CopiesFrom(argv[4]), queue.model);
   const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
   if (!rendered && !Canceled && status == 0) {
     fputs("ERROR: The renderer failed!\n", stderr);
@@ -121,18 +118,19 @@ int PrintLaidOut(char* argv[], const char* options) {
 int main(int argc, char* argv[]) {
   if (!HasFilterArguments(argc, "pdftovorn")) return 1;
   ReserveChannels();
-  char* options = QueueJobOptions(argv[5]);
+  Queue queue;
+  char* options = QueueJobOptions(argv[5], true, &queue);
   if (options == nullptr) return 1;
   const char* type = getenv("CONTENT_TYPE");
   int status;
   if (type != nullptr && strcmp(type, "application/pdf") != 0) {
-    status = PrintLaidOut(argv, options);
+    status = PrintLaidOut(argv, options, queue);
   } else if (argc == 7) {
-    status = PrintPdf(argv, options, argv[6]);
+    status = PrintPdf(argv, options, queue, argv[6]);
   } else {
     char kept[1024] = "";
     if (KeepInput(kept, sizeof kept)) {
-      status = PrintPdf(argv, options, kept);
+      status = PrintPdf(argv, options, queue, kept);
     } else {
       fputs("ERROR: Unable to keep the document in a temporary file!\n", stderr);
       status = 1;

@@ -157,10 +157,15 @@ Dots Driver(const Picture& p) {
   GreyDither dither;
   StartGreyDither(dither);
   uint8_t head[kMaxHeadBytes];
-  for (int y = 0; y < p.height; y++) {
-    GreyRowToHead(dither, &p.ink[static_cast<size_t>(y) * p.width], p.width, false, kWideHeadDots, head);
-    for (int x = 0; x < p.width; x++) dots[y * p.width + x] = head[x >> 3] >> (7 - (x & 7)) & 1;
-  }
+  int given = 0;
+  const auto keep = [&] {
+    for (int x = 0; x < p.width; x++) dots[given * p.width + x] = head[x >> 3] >> (7 - (x & 7)) & 1;
+    given++;
+  };
+  for (int y = 0; y < p.height; y++)
+    if (GreyRowToHead(dither, &p.ink[static_cast<size_t>(y) * p.width], p.width, false, kWideHeadDots, head))
+      keep();
+  while (FinishGreyDither(dither, kWideHeadDots, head)) keep();
   return dots;
 }
 

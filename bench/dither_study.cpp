@@ -72,10 +72,10 @@ double MicrosecondsARow(const Picture& p) {
   unsigned sink = 0;
   for (int r = 0; r < repeats; r++) {
     StartGreyDither(dither);
-    for (int y = 0; y < p.height; y++) {
-      GreyRowToHead(dither, &p.ink[static_cast<size_t>(y) * p.width], p.width, false, kWideHeadDots, head);
-      sink += head[y % kMaxHeadBytes];
-    }
+    for (int y = 0; y < p.height; y++)
+      if (GreyRowToHead(dither, &p.ink[static_cast<size_t>(y) * p.width], p.width, false, kWideHeadDots, head))
+        sink += head[y % kMaxHeadBytes];
+    while (FinishGreyDither(dither, kWideHeadDots, head)) sink += head[0];
   }
   const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
   if (sink == 1u) fprintf(stderr, " ");
@@ -137,10 +137,22 @@ int main(int argc, char* argv[]) {
                  {"variable coefficients", [](const Picture& p) { return VariableCoefficients(p); }},
                  {"direct binary search", DirectBinarySearch},
                  {"driver", Driver}};
-  const std::string qrText = "https://vorn.example/r/2027-01-02/0042";
-  const std::string barText = "VORN-0042-2027";
-  const Picture qr = GreyQr(qrText, 2.7, 89, 26), bar = GreyCode128(barText, 1.7, 89, 26);
-  const Picture bar2 = GreyCode128(barText, 2.0, 89, 26);
+  // Grey codes of five receipts' contents, 35 % ink on a 10 % ground.
+  const std::vector<std::string> qrTexts = {
+      "https://vorn.example/r/2027-01-02/0042", "WIFI:S:Corner Cafe;T:WPA;P:flat-white-2027;;",
+      "https://vorn.example/feedback?store=12&till=3&receipt=000981", "TOTAL 10.20 EUR",
+      "BCD\n002\n1\nSCT\nVORNXXXX\nCorner Cafe\nDE00123456780000000000\nEUR10.20"};
+  const std::vector<std::string> barTexts = {"VORN-0042-2027", "000981", "Till 3 / 12"};
+  std::vector<Picture> qrs, bars, bars2;
+  for (const std::string& t : qrTexts) qrs.push_back(GreyQr(t, 2.7, 89, 26));
+  for (const std::string& t : barTexts) bars.push_back(GreyCode128(t, 1.7, 89, 26));
+  for (const std::string& t : barTexts) bars2.push_back(GreyCode128(t, 2.0, 89, 26));
+  const auto scanned = [](const std::vector<Picture>& codes, const std::vector<std::string>& texts,
+                          Dots (*method)(const Picture&)) {
+    int read = 0;
+    for (size_t i = 0; i < codes.size(); i++) read += Scans(codes[i], method ? method(codes[i]) : Dots(), texts[i], "code");
+    return std::to_string(read) + " of " + std::to_string(codes.size());
+  };
   const std::vector<std::string> lines = {"Flat white 2 7.00 Croissant 1 3.20",
                                           "Total due 10.20 Card ending 4417",
                                           "Thank you, see you soon! VAT 20%"};
@@ -150,17 +162,18 @@ int main(int argc, char* argv[]) {
   for (const auto& m : methods) {
     for (const auto& p : pictures)
       printf("tone\t%s\t%s\t%.2f\n", p.name, m.name, ToneError(p.picture, m.method(p.picture)));
-    printf("qr\t2.7\t%s\t%s\n", m.name, Scans(qr, m.method(qr), qrText, "qr") ? "yes" : "no");
-    printf("code128\t1.7\t%s\t%s\n", m.name, Scans(bar, m.method(bar), barText, "bar") ? "yes" : "no");
-    printf("code128\t2.0\t%s\t%s\n", m.name, Scans(bar2, m.method(bar2), barText, "bar2") ? "yes" : "no");
+    printf("qr\t2.7\t%s\t%s\n", m.name, scanned(qrs, qrTexts, m.method).c_str());
+    printf("code128\t1.7\t%s\t%s\n", m.name, scanned(bars, barTexts, m.method).c_str());
+    printf("code128\t2.0\t%s\t%s\n", m.name, scanned(bars2, barTexts, m.method).c_str());
     for (double points : {6.0, 8.0, 10.0}) {
       const Picture t = Text(lines, points);
       printf("text\t%.0f\t%s\t%d of %zu\n", points, m.name, WrongCharacters(t, m.method(t), text, "text"), text.size());
     }
     fflush(stdout);
   }
-  printf("source\tqr\t%s\n", Scans(qr, Dots(), qrText, "qr-source") ? "yes" : "no");
+  printf("qr\t2.7\tsource\t%s\n", scanned(qrs, qrTexts, nullptr).c_str());
+  printf("code128\t1.7\tsource\t%s\n", scanned(bars, barTexts, nullptr).c_str());
   for (const auto& p : pictures) printf("speed\t%s\tdriver\t%.2f\n", p.name, MicrosecondsARow(p.picture));
-  printf("speed\tqr\tdriver\t%.2f\n", MicrosecondsARow(qr));
+  printf("speed\tqr\tdriver\t%.2f\n", MicrosecondsARow(qrs[0]));
   return 0;
 }

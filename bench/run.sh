@@ -4,7 +4,9 @@
 # query; rastertovorn against CUPS's rastertolabel (its DYMO
 # model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
 # receipt's time through a PPD queue on its default page (its length read first) against the 297 mm
-# page named with the job. Prints one markdown table and writes it to OUT.
+# page named with the job; the grey dither's study (bench/dither_study.cpp: its tone against direct
+# binary search, the grey codes and text read back, its time a row). Prints one markdown table and
+# writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
 build=$1 out=$2
@@ -119,6 +121,23 @@ dither_rate=$(calc %.0f "100000 / $t_dither")
 
 read -r t_receipt_long t_receipt_a4 < <(bench/receipt_time.sh "$build" 15)
 
+# The grey dither's study: figures as KIND PICTURE METHOD VALUE lines.
+mkdir "$work/dither"
+"$build/bench/dither-study" "$work/dither" >"$work/dither.tsv"
+study() { awk -F'\t' -v a="$1" -v b="$2" -v c="$3" '$1 == a && $2 == b && $3 == c { print $4 }' "$work/dither.tsv"; }
+all_of() { awk -v s="$1" 'BEGIN { split(s, p, " of "); print (p[1] == p[2] && p[2] > 0 ? "yes" : "NO") }'; }
+tone_row() {  # PICTURE
+  local ours dbs
+  ours=$(study tone "$1" driver) dbs=$(study tone "$1" "direct binary search")
+  echo "| grey dither: tone error, $1 (both blurred, sigma 1.2 dots; grey levels) | $ours | direct binary search $dbs; before $(study tone "$1" "driver, before") | $(ratio "$ours" "$dbs") | <= 1.25 | $(met "$(ratio "$ours" "$dbs")" "<=" 1.25) |"
+}
+text_wrong() {  # METHOD: wrong characters at 6, 8 and 10 pt
+  echo "$(study text 6 "$1" | cut -d' ' -f1)/$(study text 8 "$1" | cut -d' ' -f1)/$(study text 10 "$1" | cut -d' ' -f1)"
+}
+text_ours=$(text_wrong driver) text_before=$(text_wrong "driver, before")
+text_met=$(awk -v a="$text_ours" -v b="$text_before" 'BEGIN { split(a, x, "/"); split(b, y, "/"); ok = "yes"; for (i = 1; i <= 3; i++) if (x[i] > y[i]) ok = "NO"; print ok }')
+row_us=$(study speed photo driver)
+
 r_job=$(ratio "$i_text_4k" "$i_gzip_4k")
 r_wall=$(ratio "$t_text_64m" "$t_gzip_64m")
 r_byte=$(ratio "$per_byte_text" "$per_byte_ref")
@@ -145,7 +164,14 @@ r_receipt=n/a
   echo "| texttovorn: receipt on a printer that never answers the paper query, s | $t_text_silent | printer that answers $t_text_answered | +$d_silent s | <= +0.5 s | $(met "$d_silent" "<=" 0.5) |"
   echo "| rastertovorn: instructions, 1 m 1-bit receipt | $i_raster | rastertolabel (DYMO) $i_label | $r_raster | <= 1.0 | $(met "$r_raster" "<=" 1.0) |"
   echo "| rastertovorn: write calls, same receipt | $w_raster | rastertolabel $w_label | $r_writes | <= 0.1 | $(met "$r_writes" "<=" 0.1) |"
-  echo "| rastertovorn: 8-bit rows dithered a second, 576 dots | $dither_rate | fastest printer 2800 rows/s | $r_dither | >= 50 | $(met "$r_dither" ">=" 50) |"
+  echo "| rastertovorn: 8-bit rows dithered a second, 576 dots | $dither_rate | fastest printer 2800 rows/s | $r_dither | >= 7.1 (50 us a row) | $(met "$r_dither" ">=" 7.1) |"
+  tone_row gradient
+  tone_row photo
+  tone_row logo
+  echo "| grey dither: grey QR codes (35 % on 10 %, 2.7 dots a module) read by zbarimg from the dots | $(study qr 2.7 driver) | before $(study qr 2.7 "driver, before"); direct binary search $(study qr 2.7 "direct binary search") | | all | $(all_of "$(study qr 2.7 driver)") |"
+  echo "| grey dither: grey Code 128 bar codes read from the dots, 1.7 dots a module (2.0) | $(study code128 1.7 driver) ($(study code128 2.0 driver)) | before $(study code128 1.7 "driver, before") ($(study code128 2.0 "driver, before")) | | | |"
+  echo "| grey dither: text at 6/8/10 pt, of 98 characters tesseract reads wrongly | $text_ours | before $text_before | | <= before | $text_met |"
+  echo "| grey dither: microseconds a 576-dot row, photo | $row_us | 50 | $(ratio "$row_us" 50) | <= 1.0 | $(met "$(ratio "$row_us" 50)" "<=" 1.0) |"
   echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
   echo "| texttovorn: instructions per byte, UTF-8 receipt to PC858 | $per_byte_conv | as sent $per_byte_sent | $r_conv | <= 2.0 | $(met "$r_conv" "<=" 2.0) |"

@@ -69,13 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (width % 8) bits[rowBytes - 1] &= static_cast<uint8_t>(0xFF << (8 - width % 8));
     if (grey) {
       for (int x = 0; x < width; x++) greys[x] = DotAt(bits, x) ? 0 : 255;
-      GreyRowToHead(dither, greys.data(), width, true, headDots, head);
+      if (GreyRowToHead(dither, greys.data(), width, true, headDots, head)) EncodeRow(encoder, head);
     } else {
       BitRowToHead(bits.data(), width, headDots, head);
+      EncodeRow(encoder, head);
     }
-    EncodeRow(encoder, head);
     model.push_back(ModelRow(bits, width, headDots));
   }
+  while (FinishGreyDither(dither, headDots, head)) EncodeRow(encoder, head);
   FinishRasterPage(encoder);
 
   if (!keepLength) {

@@ -71,9 +71,12 @@ void EmitRows(const GreyImage& image, const Turned& turned, const ImagePlacement
           darkest = std::min(darkest, pixels[turned.origin + u * turned.dx + v * turned.dy]);
       grey[x] = darkest;
     }
-    GreyRowToHead(dither, grey, static_cast<int>(width), true, placement.headDots, dots);
-    if (!sink.row(sink.context, dots)) return;
+    if (GreyRowToHead(dither, grey, static_cast<int>(width), true, placement.headDots, dots) &&
+        !sink.row(sink.context, dots))
+      return;
   }
+  while (FinishGreyDither(dither, placement.headDots, dots))
+    if (!sink.row(sink.context, dots)) return;
 }
 
 }  // namespace

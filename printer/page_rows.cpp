@@ -40,8 +40,8 @@ namespace {
 // A fitted row, ink levels, dithered onto the page's head.
 void EncodeFittedRow(PageRows& rows) {
   uint8_t head[kMaxHeadBytes];
-  GreyRowToHead(rows.dither, rows.fit.row, rows.fit.fittedWidth, false, rows.headDots, head);
-  EncodeRow(*rows.encoder, head);
+  if (GreyRowToHead(rows.dither, rows.fit.row, rows.fit.fittedWidth, false, rows.headDots, head))
+    EncodeRow(*rows.encoder, head);
 }
 
 }  // namespace
@@ -56,12 +56,14 @@ void AddPageRow(PageRows& rows, const uint8_t* row) {
   uint8_t head[kMaxHeadBytes];
   if (rows.oneBit)
     BitRowToHead(row, rows.width, rows.headDots, head);
-  else
-    GreyRowToHead(rows.dither, row, rows.width, rows.zeroIsBlack, rows.headDots, head);
+  else if (!GreyRowToHead(rows.dither, row, rows.width, rows.zeroIsBlack, rows.headDots, head))
+    return;
   EncodeRow(*rows.encoder, head);
 }
 
 void FinishPageRows(PageRows& rows) {
   if (rows.fitting && FinishHeadFit(rows.fit)) EncodeFittedRow(rows);
+  uint8_t head[kMaxHeadBytes];
+  while (FinishGreyDither(rows.dither, rows.headDots, head)) EncodeRow(*rows.encoder, head);
   FinishRasterPage(*rows.encoder);
 }

@@ -48,10 +48,9 @@ void WriteRamp(RasterEncoder& encoder, int headDots) {
   GreyDither dither;
   StartGreyDither(dither);
   for (int x = 0; x < headDots; x++) grey[x] = static_cast<uint8_t>(255 - x * 255 / (headDots - 1));
-  for (int y = 0; y < kRampRows; y++) {
-    GreyRowToHead(dither, grey, headDots, true, headDots, head);
-    EncodeRow(encoder, head);
-  }
+  for (int y = 0; y < kRampRows; y++)
+    if (GreyRowToHead(dither, grey, headDots, true, headDots, head)) EncodeRow(encoder, head);
+  while (FinishGreyDither(dither, headDots, head)) EncodeRow(encoder, head);
 }
 
 void SetDot(uint8_t* row, int x) { row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); }

@@ -56,8 +56,10 @@ TEST(Memcheck, RepresentativeJobsRunClean) {
       {"texttovorn", text, 12 + 2 + 3 + 27 + 4, 0},
       {"texttovorn", gzipped, 12 + 2 + 3 + 50000 + 4, 0},
       {"commandtovorn", commands, 2 + 3 + 2 + 2 + 2 + 3 + 12 + 4, 0},
-      {"rastertovorn", raster, 12 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 0},
-      {"rastertovorn", truncated, 12 + 2 + 3 + (8 + 255 * 72) + (8 + 45 * 72) + 4, 1},
+      // the grey row between black ones holds two levels alone with them: thresholded at their
+      // middle it is white, fed with ESC J between two bands
+      {"rastertovorn", raster, 12 + 2 + 3 + (8 + 100 * 72) + 3 + (8 + 199 * 72) + 4, 0},
+      {"rastertovorn", truncated, 12 + 2 + 3 + (8 + 100 * 72) + 3 + (8 + 199 * 72) + 4, 1},
       {"imagetovorn", png, 12 + PlainBytes("imagetovorn", png), 0},
       {"imagetovorn", jpeg, 12 + PlainBytes("imagetovorn", jpeg), 0},
       {"imagetovorn", cutJpeg, 0, 1},

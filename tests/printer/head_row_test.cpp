@@ -17,17 +17,20 @@ Rows Dither(const Rows& rows, int headDots, bool zeroIsBlack = false) {
   GreyDither dither;
   StartGreyDither(dither);
   Rows heads;
-  for (const std::string& row : rows) {
-    std::string head(kMaxHeadBytes + 1, '\x5a');  // a guard byte past the widest head
-    GreyRowToHead(dither, reinterpret_cast<const uint8_t*>(row.data()), static_cast<int>(row.size()),
-                  zeroIsBlack, headDots, reinterpret_cast<uint8_t*>(head.data()));
+  std::string head(kMaxHeadBytes + 1, '\x5a');  // a guard byte past the widest head
+  auto keep = [&] {
     EXPECT_EQ(head[kMaxHeadBytes], '\x5a');
     if (headDots < kWideHeadDots) {
       EXPECT_EQ(head[headDots / 8], '\x5a') << headDots;
     }
-    head.resize(headDots / 8);
-    heads.push_back(head);
-  }
+    heads.push_back(head.substr(0, headDots / 8));
+  };
+  for (const std::string& row : rows)
+    if (GreyRowToHead(dither, reinterpret_cast<const uint8_t*>(row.data()), static_cast<int>(row.size()),
+                      zeroIsBlack, headDots, reinterpret_cast<uint8_t*>(head.data())))
+      keep();
+  while (FinishGreyDither(dither, headDots, reinterpret_cast<uint8_t*>(head.data()))) keep();
+  EXPECT_EQ(heads.size(), rows.size());
   return heads;
 }
 
@@ -97,9 +100,8 @@ TEST(GreyDither, TwoLevelCodeIsThresholdedAtItsMiddleGrey) {
     for (int x = left; x < left + size; x++)
       if (module(x, y)) rows[y][x] = 89;
   const Rows heads = Dither(rows, kWideHeadDots);
-  // The window looks back: the code's first rows are still judged with the ground above them.
-  for (int y = top + kDitherWindowRows; y < top + size; y++)
-    for (int x = left + 3; x < left + size - 3; x++)
+  for (int y = top; y < top + size; y++)
+    for (int x = left; x < left + size; x++)
       ASSERT_EQ(Dot(heads[y], x), module(x, y) != 0) << x << "," << y;
   long ground = 0;
   for (int y = 0; y < top; y++)
@@ -124,6 +126,21 @@ TEST(GreyDither, FillsAndRampsKeepTheirToneAtTheirEdges) {
   for (int y = 20; y < 100; y++)
     for (int x = 340; x < 560; x++) ramp += Dot(heads[y], x), wanted += static_cast<uint8_t>(rows[y][x]);
   EXPECT_NEAR(ramp, wanted / 255.0, 80 * 220 * 0.01);
+}
+
+// Each row leaves as it came, in order, the last ones when the page is finished: a black dot that
+// moves one dot a row, on a grey that the diffusion prints.
+TEST(GreyDither, RowsLeaveInTheirOrder) {
+  Rows rows;
+  for (int y = 0; y < 40; y++) {
+    std::string row(kWideHeadDots, '\0');
+    for (int x = 100; x < kWideHeadDots; x++) row[x] = 100;
+    row[y] = '\xff';
+    rows.push_back(row);
+  }
+  const Rows heads = Dither(rows, kWideHeadDots);
+  for (int y = 0; y < 40; y++)
+    for (int x = 0; x < 100; x++) EXPECT_EQ(Dot(heads[y], x), x == y) << x << "," << y;
 }
 
 // The same rows give the same dots, started afresh for each page or copy; rows that differ

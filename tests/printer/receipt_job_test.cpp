@@ -20,6 +20,7 @@ TEST(ReceiptJob, OddNarrowerRowLeavesTheSpareDotAtTheRight) {
   StartGreyDither(dither);
   GreyRowToHead(dither, reinterpret_cast<const uint8_t*>(black.data()), 383, true, kNarrowHeadDots,
                 head);
+  ASSERT_TRUE(FinishGreyDither(dither, kNarrowHeadDots, head));
   EXPECT_EQ(head[0], 0xFF);
   EXPECT_EQ(head[47], 0xFE);
 }

@@ -659,9 +659,10 @@ TEST(ReceiptRender, GreyQrCodeOnGreyScansFromTheDitheredDots) {
       for (int s = 0; s < 16; s++) in += inside(x + (s % 4 + 0.5) / 4, y + (s / 4 + 0.5) / 4);
       grey[x] = static_cast<uint8_t>(255 - (26 * 16 + (89 - 26) * in + 8) / 16);
     }
-    GreyRowToHead(dither, grey, kWideHeadDots, true, kWideHeadDots, head);
-    EncodeRow(encoder, head);
+    if (GreyRowToHead(dither, grey, kWideHeadDots, true, kWideHeadDots, head)) EncodeRow(encoder, head);
   }
+  uint8_t head[kMaxHeadBytes];
+  while (FinishGreyDither(dither, kWideHeadDots, head)) EncodeRow(encoder, head);
   FinishRasterPage(encoder);
   EXPECT_EQ(Scan(*Render(printed.bytes)), "QR-Code:" + text + "\n");
 }

@@ -247,9 +247,11 @@ TEST_F(AppModels, PageLengthRuleOnEachDriver) {
     const fs::path shortPage = dir_ / "60.pdf";
     std::ofstream(shortPage) << SimplePdf(roll, 60, {{{10, 50, roll - 20, 3}}});
     // On the CUPS side of an everywhere queue, cups-filters turns a page that is wider than long
-    // onto the queue's long page unless the job says not to (the guide says so); the PPD queues'
-    // pdftovorn says it itself.
-    const Command lp = queue.Print("-o pdfAutoRotate=false", shortPage);
+    // onto the queue's long page; nothing the app offers changes that, so the queue is made as the
+    // guide says, with the server's default that turns no page. The PPD queues' pdftovorn says it
+    // itself.
+    ASSERT_EQ(Shell(queue.server + "lpadmin -p everywhere -o pdfAutoRotate-default=false").status, 0);
+    const Command lp = queue.Print("", shortPage);
     ASSERT_EQ(lp.status, 0) << lp.output;
     const InkExtent ink = InkExtentOf(DecodePrintedRaster(NextJobBytes()));
     EXPECT_NEAR(ink.dots(), (roll - 20) * dotsPerMm, 3) << model.driver << ": upright";

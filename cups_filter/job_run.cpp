@@ -88,6 +88,18 @@ void ReportUnopenable(const char* path) {
   fprintf(stderr, "ERROR: Unable to open file %s!\n", shown);
 }
 
+bool ReadFilterJob(char* argv[], bool printsReceipt, FilterJob& job) {
+  job.options = QueueJobOptions(argv[kOptionsArg], printsReceipt, &job.queue);
+  if (job.options == nullptr) return false;
+  job.settings = SettingsFromOptions(job.options);
+  job.settings.model = job.queue.model;
+  if (printsReceipt)
+    job.settings.copies = CopiesFrom(argv[kCopiesArg]);
+  else
+    job.settings.waitsForPaper = false;  // its own status commands ask when asked to
+  return true;
+}
+
 int RunJob(const Filter& filter, int argc, char* argv[]) {
   if (!ArgumentCountFits(argc, kFilterArgs, filter.name)) return 1;
   ReserveChannels();
@@ -98,28 +110,19 @@ int RunJob(const Filter& filter, int argc, char* argv[]) {
   }
   // A maintenance job takes only its own options: the queue's cut and darkness are a receipt's, and
   // a till that polls the printer's status must not cut paper on every poll.
-  Queue queue;
-  char* options = QueueJobOptions(argv[kOptionsArg], filter.printsReceipt, &queue);
-  if (options == nullptr) return 1;
-  ReceiptSettings settings = SettingsFromOptions(options);
-  settings.model = queue.model;
+  FilterJob job;
+  if (!ReadFilterJob(argv, filter.printsReceipt, job)) return 1;
+  ReceiptSettings& settings = job.settings;
   if (!filter.opensDrawer || !filter.printsReceipt)
     settings.drawerBefore = settings.drawerAfter = false;
-  if (filter.printsReceipt) {
-    settings.copies = CopiesFrom(argv[kCopiesArg]);
-  } else {
-    settings.waitsForPaper = false;  // its own status commands ask when asked to
-  }
   if (!Setup(settings)) {
     cupsFileClose(file);
-    free(options);
     return 0;
   }
   FileCopies copies{&filter, file, &settings};
   PrintReceiptCopies(kPrinterStream, settings, {&copies, PrintFileCopy});
   cupsFileClose(file);
   EndPage(settings, filter.completedMessage);
-  free(options);
   // The cut that EndPage wrote leaves with the flush of a normal exit.
   return 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cups/file.h>
 
+#include <cstdlib>
+
 #include "queue_model.h"
 #include "receipt_job.h"
 
@@ -32,6 +34,18 @@ bool HasFilterArguments(int argc, const char* name);
 // frees them. `queue`, when given, gets the queue's model and the job's page from the same reading
 // of its PPD, the job's only one.
 char* QueueJobOptions(const char* jobOptions, bool queueDefaults = true, Queue* queue = nullptr);
+
+// A filter's job as its arguments give it: the options made safe and completed from the queue
+// (for a receipt), the queue from the same reading, and the receipt's settings read from them, the
+// model the queue's, the copies a receipt's.
+struct FilterJob {
+  char* options = nullptr;
+  Queue queue;
+  ReceiptSettings settings;
+  ~FilterJob() { free(options); }
+};
+// False, with the reason said, when the options cannot be made.
+bool ReadFilterJob(char* argv[], bool printsReceipt, FilterJob& job);
 
 // The copies argument: 1 unless it is a whole number above 0.
 long CopiesFrom(const char* text);

@@ -163,8 +163,7 @@ bool PrintRasterPage(void* context, long page) {
 
 }  // namespace
 
-int PrintRaster(int fd, const char* options, long copies, const PrinterModel* model,
-                bool ownLength) {
+int PrintRaster(int fd, const ReceiptSettings& settings, bool ownLength) {
   static BufferedInput input;
   input = {fd, 0, 0, {}};
   cups_raster_t* raster = cupsRasterOpenIO(ReadBuffered, &input, CUPS_RASTER_READ);
@@ -174,13 +173,10 @@ int PrintRaster(int fd, const char* options, long copies, const PrinterModel* mo
     cupsRasterClose(raster);
     return 1;
   }
-  if (!Printable(1, model, header)) {
+  if (!Printable(1, settings.model, header)) {
     cupsRasterClose(raster);
     return 1;
   }
-  ReceiptSettings settings = SettingsFromOptions(options);
-  settings.copies = copies;
-  settings.model = model;
   if (!Setup(settings)) {
     cupsRasterClose(raster);
     return 0;

@@ -6,6 +6,7 @@
 
 #include "content_phase.h"
 #include "print_raster.h"
+#include "receipt_options.h"
 #include "printed_raster.h"
 
 namespace {
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = JobDescriptor(data, size);
   int status = -1;
   const Captured got =
-      Capture([&] { status = PrintRaster(fd, "Cut=CutMedia NoPaperSensor", 1, nullptr); });
+      Capture([&] { status = PrintRaster(fd, SettingsFromOptions("Cut=CutMedia NoPaperSensor")); });
   close(fd);
   const PrintedRaster printed = DecodePrintedRaster(got.printer);
   if (!printed.error.empty()) Mismatch("printer bytes", got.printer, printed.error);

@@ -53,9 +53,8 @@ int main(int argc, char* argv[]) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  Queue queue;
-  char* options = QueueJobOptions(argv[5], true, &queue);
-  if (options == nullptr) return 1;
+  FilterJob job;
+  if (!ReadFilterJob(argv, true, job)) return 1;
   // Read whole before the first printer byte: a damaged image prints nothing and opens no drawer.
   GreyImage image;
   char error[256];
@@ -63,21 +62,14 @@ int main(int argc, char* argv[]) {
   cupsFileClose(file);
   if (!read) {
     fprintf(stderr, "ERROR: %s\n", error);
-    free(options);
     return 1;
   }
-  ReceiptSettings settings = SettingsFromOptions(options);
-  settings.model = queue.model;
-  settings.copies = CopiesFrom(argv[4]);
-  if (!Setup(settings)) {
-    free(options);
-    return 0;
-  }
+  const ReceiptSettings& settings = job.settings;
+  if (!Setup(settings)) return 0;
   static RasterEncoder encoder;  // its band buffer: 18 KiB
   StartRasterJob(encoder, kPrinterStream, settings.shortBands, settings.keepBlankPaper);
-  ImageCopies copies{&image, PlacementFor(options, queue), &encoder};
+  ImageCopies copies{&image, PlacementFor(job.options, job.queue), &encoder};
   PrintReceiptCopies(kPrinterStream, settings, {&copies, PrintImageCopy});
   EndPage(settings, "INFO: Printing Completed!\n");
-  free(options);
   return 0;
 }

@@ -68,9 +68,9 @@ bool KeepInput(char* path, size_t size) {
 }
 
 // pdftopdf lays the pages out on the page the options name, gstoraster renders them.
-int PrintPdf(char* argv[], const char* options, const Queue& queue, const char* pdf) {
+int PrintPdf(char* argv[], const FilterJob& job, const char* pdf) {
   bool ownLength = false;
-  char* laid = LayoutOptions(argv[5], pdf, queue, ownLength);
+  char* laid = LayoutOptions(argv[5], pdf, job.queue, ownLength);
   if (laid == nullptr) {
     fputs("ERROR: Out of memory!\n", stderr);
     return 1;
@@ -84,7 +84,7 @@ int PrintPdf(char* argv[], const char* options, const Queue& queue, const char* 
     const int pages = layout.output;
     layout.output = -1;
     if (StartRenderer("gstoraster", renderArgs, kCompressedRaster, pages, render)) {
-      status = PrintRaster(render.output, options, CopiesFrom(argv[4]), queue.model, ownLength);
+      status = PrintRaster(render.output, job.settings, ownLength);
       const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
       const bool laidOut = AwaitRenderer(layout, status != 0 || Canceled);
       if ((!rendered || !laidOut) && !Canceled && status == 0) {
@@ -101,10 +101,10 @@ int PrintPdf(char* argv[], const char* options, const Queue& queue, const char* 
 
 // Pages that cups-filters has laid out already (PostScript from pstops, a PDF from imagetopdf):
 // gstoraster alone.
-int PrintLaidOut(char* argv[], const char* options, const Queue& queue) {
+int PrintLaidOut(char* argv[], const FilterJob& job) {
   Renderer render;
   if (!StartRenderer("gstoraster", argv, kCompressedRaster, -1, render)) return 1;
-  int status = PrintRaster(render.output, options, CopiesFrom(argv[4]), queue.model);
+  int status = PrintRaster(render.output, job.settings);
   const bool rendered = AwaitRenderer(render, status != 0 || Canceled);
   if (!rendered && !Canceled && status == 0) {
     fputs("ERROR: The renderer failed!\n", stderr);
@@ -118,25 +118,23 @@ int PrintLaidOut(char* argv[], const char* options, const Queue& queue) {
 int main(int argc, char* argv[]) {
   if (!HasFilterArguments(argc, "pdftovorn")) return 1;
   ReserveChannels();
-  Queue queue;
-  char* options = QueueJobOptions(argv[5], true, &queue);
-  if (options == nullptr) return 1;
+  FilterJob job;
+  if (!ReadFilterJob(argv, true, job)) return 1;
   const char* type = getenv("CONTENT_TYPE");
   int status;
   if (type != nullptr && strcmp(type, "application/pdf") != 0) {
-    status = PrintLaidOut(argv, options, queue);
+    status = PrintLaidOut(argv, job);
   } else if (argc == 7) {
-    status = PrintPdf(argv, options, queue, argv[6]);
+    status = PrintPdf(argv, job, argv[6]);
   } else {
     char kept[1024] = "";
     if (KeepInput(kept, sizeof kept)) {
-      status = PrintPdf(argv, options, queue, kept);
+      status = PrintPdf(argv, job, kept);
     } else {
       fputs("ERROR: Unable to keep the document in a temporary file!\n", stderr);
       status = 1;
     }
     if (kept[0] != '\0') unlink(kept);
   }
-  free(options);
   return status;
 }

@@ -16,10 +16,7 @@ int main(int argc, char* argv[]) {
     ReportUnopenable(argv[6]);
     return 1;
   }
-  Queue queue;
-  char* options = QueueJobOptions(argv[5], true, &queue);
-  if (options == nullptr) return 1;
-  const int status = PrintRaster(fd, options, CopiesFrom(argv[4]), queue.model);
-  free(options);
-  return status;
+  FilterJob job;
+  if (!ReadFilterJob(argv, true, job)) return 1;
+  return PrintRaster(fd, job.settings);
 }

@@ -16,7 +16,22 @@ enum class EscPosRole : uint8_t {
   Reset,        // ESC @: the printer's modes, the code table among them, back to its defaults
   CodeTable,    // ESC t n
   DrawerPulse,  // ESC p m t1 t2, DLE DC4 1 m t: the cash drawer opens
+  // The printer itself: deselected, switched off, its buffers cleared, its buzzer, its memory
+  // switches and serial speed, its panel buttons, its test pages
+  PrinterControl,
   RealTime,     // DLE EOT, DLE ENQ, DLE DC4: acted on wherever the printer finds them
+  PrintsLine,   // LF, FF, ESC d, ESC J: the line so far is printed, the print buffer empty again
+};
+
+// The parameters and data that printers check, ending the command where they are out of range.
+enum class EscPosCheck : uint8_t {
+  None,
+  ColumnMode,  // ESC * m: 0, 1, 32, 33
+  RasterMode,  // GS v 0 m: 0-3, 48-51
+  Barcode,     // GS k m (0-6, 65-79), n in the system's range, each data byte in its set
+  Code2D,      // GS ( k: the symbol cn 48-54 and its function fn 65-82
+  GsFunction,  // GS ( fn: a function printers know
+  FsFunction,  // FS ( fn: a function printers know
 };
 
 // How a command's length follows from its bytes.
@@ -42,6 +57,7 @@ struct EscPosCommandInfo {
   EscPosRole role;
   const char* name;     // "ESC p", "GS v 0", "LF"
   const char* meaning;  // "cash drawer pulse"
+  EscPosCheck check = EscPosCheck::None;
 };
 
 inline constexpr size_t kMaxEscPosHead = 12;
@@ -54,6 +70,21 @@ struct EscPosCommand {
   uint64_t dataLength;  // the data's bytes after the head; kUntilNul when a NUL ends it; 0 for
                         // ESC & and FS q, whose items are counted one by one
   bool complete;        // false: the stream ended inside the head
+  bool inRange;         // false: a checked parameter out of range ended it (checked readings)
+};
+
+// How a reading takes the commands that printers read in more than one way. Lenient is the
+// length that the command's bytes state, unchecked (GS k m 0-6 up to its NUL); the checked
+// readings end a command at a mode, length, function or data byte out of range (after it in a
+// head and before it in data, or the other way round), a fixed-length barcode at its length and
+// a CODE39 that starts with * at the next *.
+enum class EscPosReading : uint8_t { Lenient, Checked, CheckedOther };
+
+// Where the last byte read was one at which readings part.
+enum class EscPosParting : uint8_t {
+  None,
+  OutOfRange,  // a checked reading ended the command at this byte
+  AtLength,    // a checked reading ended a barcode after this byte; a lenient one reads on
 };
 
 // What the reader finds, in stream order. Every byte of the stream reaches exactly one of
@@ -76,6 +107,11 @@ struct EscPosReader {
   unsigned itemsLeft;
   unsigned char item[4];
   size_t itemHave, itemNeed;
+  EscPosReading reading;      // for every command
+  EscPosReading thisCommand;  // for the current one, which a caller may change
+  EscPosParting parted;       // by the last byte read
+  uint32_t dataSeen;          // of a checked command's data
+  bool starred;               // a CODE39 whose data starts with *
 };
 
 // DLE, DC2, ESC, FS and GS: the bytes that start commands of more than one byte.
@@ -83,7 +119,7 @@ inline bool IsEscPosPrefix(unsigned char byte) {
   return byte == 0x10 || byte == 0x12 || byte == 0x1B || byte == 0x1C || byte == 0x1D;
 }
 
-void StartEscPosReader(EscPosReader& reader);
+void StartEscPosReader(EscPosReader& reader, EscPosReading reading = EscPosReading::Lenient);
 void ReadEscPos(EscPosReader& reader, const unsigned char* bytes, size_t length,
                 const EscPosEvents& events);
 // At the stream's end: a head cut short is given as a command that is not complete. True when

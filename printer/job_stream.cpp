@@ -11,6 +11,7 @@ void Flush(JobStream& stream) {
 }
 
 void Put(JobStream& stream, const unsigned char* bytes, size_t length) {
+  if (JobStreamRestricted(stream.rules)) ReadEscPosReadings(stream.readings, bytes, length);
   if (stream.used + length > sizeof stream.out) Flush(stream);
   if (length >= sizeof stream.out) {
     stream.sink.write(stream.sink.context, bytes, length);
@@ -46,7 +47,7 @@ void WatchForPulse(JobStream& stream, const unsigned char* bytes, size_t length)
 // Command bytes and data leave as they came, after the text converted before them.
 void PutRaw(JobStream& stream, const unsigned char* bytes, size_t length) {
   if (stream.converts) FinishCodePageText(stream.text);
-  if (stream.rules.dropDrawer) WatchForPulse(stream, bytes, length);
+  if (JobStreamRestricted(stream.rules)) WatchForPulse(stream, bytes, length);
   Put(stream, bytes, length);
 }
 
@@ -67,11 +68,17 @@ void OnCommand(void* context, const EscPosCommand& command) {
   // printer would join it with the bytes after it: with the drawer at stake, only known commands
   // and text reach the printer.
   const bool unknown = command.info == nullptr && IsEscPosPrefix(command.head[0]);
-  if (stream.rules.dropDrawer &&
-      (role == EscPosRole::DrawerPulse || !command.complete || unknown)) {
+  const bool drawer = stream.rules.dropDrawer && role == EscPosRole::DrawerPulse;
+  const bool control = stream.rules.dropControl && role == EscPosRole::PrinterControl;
+  if (drawer || control ||
+      (JobStreamRestricted(stream.rules) && (!command.complete || !command.inRange || unknown))) {
     stream.droppedCommands++;
+    stream.droppedDrawer += drawer;
+    stream.droppedControl += control;
+    stream.dropping = true;  // its data too, which would otherwise print as normal data
     return;
   }
+  stream.dropping = false;
   PutRaw(stream, command.head, command.headLength);
   if (role == EscPosRole::Reset && stream.rules.codePage != nullptr) {
     const unsigned char table[] = {0x1B, 0x74, stream.rules.codePage->table};
@@ -80,7 +87,14 @@ void OnCommand(void* context, const EscPosCommand& command) {
 }
 
 void OnData(void* context, const EscPosCommand&, const unsigned char* bytes, size_t length) {
-  PutRaw(*static_cast<JobStream*>(context), bytes, length);
+  auto& stream = *static_cast<JobStream*>(context);
+  if (!stream.dropping) PutRaw(stream, bytes, length);
+}
+
+// A restricted client's commands are read as printers check them, so that what a checked
+// parameter ends is read on as the stream it then is (and its drawer commands left out).
+EscPosReading ReaderReading(const JobStreamRules& rules) {
+  return JobStreamRestricted(rules) ? EscPosReading::Checked : EscPosReading::Lenient;
 }
 
 EscPosEvents Events(JobStream& stream) { return {&stream, OnText, OnCommand, OnData}; }
@@ -90,7 +104,11 @@ EscPosEvents Events(JobStream& stream) { return {&stream, OnText, OnCommand, OnD
 bool StartJobStream(JobStream& stream, const JobStreamRules& rules, const PrinterSink& sink) {
   stream.rules = rules;
   stream.sink = sink;
-  StartEscPosReader(stream.reader);
+  StartEscPosReader(stream.reader, ReaderReading(rules));
+  StartEscPosReadings(stream.readings, rules.dropDrawer, rules.dropControl);
+  stream.unsafe = nullptr;
+  stream.droppedDrawer = stream.droppedControl = 0;
+  stream.dropping = false;
   stream.used = 0;
   stream.pulseSpelt = -1;
   stream.pulseInData = false;
@@ -108,7 +126,8 @@ bool FinishJobCopy(JobStream& stream) {
   const bool whole = FinishEscPos(stream.reader, Events(stream));
   if (stream.converts) FinishCodePageText(stream.text);
   Flush(stream);
-  StartEscPosReader(stream.reader);
+  StartEscPosReader(stream.reader, ReaderReading(stream.rules));
+  if (JobStreamRestricted(stream.rules)) stream.unsafe = FinishEscPosReadings(stream.readings);
   return whole;
 }
 

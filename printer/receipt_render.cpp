@@ -529,7 +529,7 @@ const struct {
 // Commands that put nothing on paper: the printer's settings, its status, its density.
 constexpr const char* kSilent[] = {
     "\x10\x04\x07", "\x10\x04\x08", "\x10\x04", "\x10\x05", "\x10\x14\x02", "\x10\x14\x03", "\x10\x14\x07", "\x10\x14\x08", "\x10\x14",
-    "\x12#", "\x18", "\x1b=", "\x1b" "c", "\x1bu", "\x1bv", "\x1bU", "\x1d" "a", "\x1dI", "\x1dr",
+    "\x12#", "\x18", "\x1b=", "\x1b" "c", "\x1b" "c5", "\x1bu", "\x1bv", "\x1bU", "\x1d" "a", "\x1dI", "\x1dr",
     "\x1d" "E", "\x1d" "c", "\x1dg", "\x1dz0",
 };
 // clang-format on

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app_job.h"
+#include "job_rights.h"
 #include "job_settings.h"
 #include "job_stream.h"
 #include "kept_receipts.h"
@@ -36,10 +37,10 @@ bool LiesAboutBeingText(pappl_job_t* job) {
 }
 
 // The rules for the job's own bytes: a client that may not open the drawer loses the job's drawer
-// commands; text converted to a code table gets the table again after each reset in it.
+// commands, one that is no administrator the printer-control commands; text converted to a code
+// table gets the table again after each reset in it.
 JobStreamRules RulesFor(pappl_job_t* job, const ReceiptSettings& settings, bool isText) {
-  JobStreamRules rules;
-  rules.dropDrawer = ippGetBoolean(papplJobGetAttribute(job, kCashDrawerRefused), 0) != 0;
+  JobStreamRules rules = JobRightsRules(job);
   rules.codePage = isText ? settings.codePage : nullptr;
   return rules;
 }
@@ -67,9 +68,10 @@ bool SendJobFile(pappl_job_t* job, JobStream* stream, const PrinterSink& sink, b
   return true;
 }
 
-// Read through once before anything is printed: a job whose drawer commands are left out is
-// refused when it ends inside a command, which the printer would complete with the driver's
-// bytes, or spells a drawer pulse inside other commands, which the printer acts on there too.
+// Read through once before anything is printed: a job whose drawer or printer-control commands
+// are left out is refused when what would be sent holds one under any printer's reading, ends
+// inside a command, which the printer would complete with the driver's bytes, or spells a
+// real-time one inside other commands, which the printer acts on there too.
 bool KeepsDrawerShut(pappl_job_t* job, const JobStreamRules& rules, JobStream& stream) {
   static constexpr PrinterSink kDiscard{[](void*, const unsigned char*, size_t) {},
                                         [](void*) {}, nullptr};
@@ -78,9 +80,7 @@ bool KeepsDrawerShut(pappl_job_t* job, const JobStreamRules& rules, JobStream& s
   const bool read = SendJobFile(job, &stream, kDiscard, whole);
   EndJobStream(stream);
   if (read && !papplJobIsCanceled(job) && !JobStreamKeepsDrawerShut(stream, whole)) {
-    papplLogJob(job, PAPPL_LOGLEVEL_ERROR,
-                "The job ends inside a command or holds a drawer pulse inside another command, "
-                "and its client may not open the cash drawer: nothing was printed.");
+    ReportJobRefused(job, rules, !whole || stream.pulseInData ? nullptr : stream.unsafe);
     return false;
   }
   return read;
@@ -109,10 +109,10 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   const auto app = std::make_unique<AppJob>(job, options);  // the encoder's buffers
   const ReceiptSettings& settings = app->Settings();
   const JobStreamRules rules = RulesFor(job, settings, isText);
-  const bool filtered = rules.dropDrawer || rules.codePage != nullptr;
+  const bool filtered = JobStreamRestricted(rules) || rules.codePage != nullptr;
   auto stream = filtered ? std::make_unique<JobStream>() : nullptr;  // 8 KiB of buffers
   if (DocumentCutOff(job)) return false;
-  if (rules.dropDrawer && !KeepsDrawerShut(job, rules, *stream)) return false;
+  if (JobStreamRestricted(rules) && !KeepsDrawerShut(job, rules, *stream)) return false;
   if (isText && LiesAboutBeingText(job)) return false;
   if (!app->Begin(device)) return false;
   if (filtered && !StartJobStream(*stream, rules, app->Sink()))
@@ -122,11 +122,7 @@ bool CopyFramed(pappl_job_t* job, pappl_pr_options_t* options, pappl_device_t* d
   app->Copies({&copies, PrintFileCopy});
   if (copies.unread) return false;
   if (filtered) EndJobStream(*stream);
-  if (rules.dropDrawer && stream->droppedCommands > 0)
-    papplLogJob(job, PAPPL_LOGLEVEL_INFO,
-                "Left out %ld drawer or unknown commands of the job: its client may not open the "
-                "cash drawer.",
-                stream->droppedCommands);
+  if (JobStreamRestricted(rules)) ReportLeftOut(job, *stream);
   // Each copy is an impression; PAPPL counts a raw job's first itself once this returns.
   return app->End(static_cast<int>(isText ? settings.copies : settings.copies - 1));
 }

@@ -12,6 +12,10 @@ inline constexpr char kCashDrawer[] = "cash-drawer";          // none (default),
 // Set on a job by the access rules, never by a client: its client may not open the drawer, so the
 // drawer commands in its own bytes are left out too.
 inline constexpr char kCashDrawerRefused[] = "cash-drawer-refused";
+// Set on every job by the access rules, never by a client: what its client may do beyond
+// printing, "open-drawer" and "printer-control" (an administrator's), or "none". A job without it
+// was made by PAPPL itself (job_rights.h).
+inline constexpr char kJobRights[] = "job-client-rights";
 inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default), pin-5
 inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
 inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short

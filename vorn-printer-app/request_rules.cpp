@@ -42,6 +42,15 @@ void RemoveAll(ipp_t* request, const char* name) {
     ippDeleteAttribute(request, old);
 }
 
+void AddJobRights(ipp_t* request, bool admin, bool drawer) {
+  const char* rights[2] = {"none"};
+  int count = 0;
+  if (drawer) rights[count++] = "open-drawer";
+  if (admin) rights[count++] = "printer-control";
+  ippAddStrings(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, kJobRights, count > 0 ? count : 1, nullptr,
+                rights);
+}
+
 // `name` with this one value, whatever the client sent.
 void SetRequestString(ipp_t* request, ipp_tag_t group, ipp_tag_t tag, const char* name,
                       const char* value) {
@@ -142,11 +151,13 @@ http_status_t AdjustRequest(pappl_client_t* client, const Person& person, bool a
   ipp_t* request = papplClientGetRequest(client);
   if (request == nullptr) return HTTP_STATUS_CONTINUE;
   RefusePageDescriptionJob(client, request);
-  RemoveAll(request, kCashDrawerRefused);  // the rules' mark, whoever sent it
+  RemoveAll(request, kCashDrawerRefused);  // the rules' marks, whoever sent them
+  RemoveAll(request, kJobRights);
   const ipp_op_t operation = papplClientGetOperation(client);
   const bool jobCreation = operation == IPP_OP_PRINT_JOB || operation == IPP_OP_CREATE_JOB ||
                            operation == IPP_OP_VALIDATE_JOB;
   if (jobCreation) RefuseInvalidJobAttributes(client, request);
+  if (jobCreation) AddJobRights(request, admin, MayOpenDrawer(client, person, admin, drawerClients));
   if (admin) return HTTP_STATUS_CONTINUE;
   const http_status_t refused = person.known ? HTTP_STATUS_FORBIDDEN : HTTP_STATUS_UNAUTHORIZED;
   switch (operation) {

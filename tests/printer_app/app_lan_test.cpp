@@ -4,6 +4,7 @@
 // 10.88.K.1, so that one namespace holds as many clients as there are pairs.
 #include "app_fixture.h"
 #include "ipptool_output.h"
+#include "smuggled_commands.h"
 
 namespace {
 
@@ -186,6 +187,46 @@ TEST_F(GuestClients, CreateJobAndSendDocumentPrintAndTheJobIsTheClients) {
 }
 
 }  // namespace
+
+// A guest's job made with Create-Job, which claims the rules' own marks: whatever the framing
+// that hides a drawer pulse or a printer-control command, it never reaches the printer, and the
+// job says what was left out or why nothing was printed.
+TEST_F(GuestClients, SmuggledCommandsNeverReachThePrinter) {
+  for (const SmuggledCommand& test : SmuggledCommands()) {
+    const fs::path file = dir_ / "smuggled.bin";
+    std::ofstream(file, std::ios::binary) << test.job;
+    const Command made =
+        Guest(1, "/ipp/print/receipt", "create-send-claims.test",
+              "-f " + Quote(file) + " -d owner=cashier -d filetype=application/octet-stream");
+    ASSERT_EQ(made.status, 0) << test.what << made.output << Log("app.log");
+    const int id = AnsweredJobId(made.output);
+    ASSERT_GT(id, 0) << made.output;
+    std::string shown;
+    ASSERT_TRUE(WaitUntil([&] {
+      shown = OnJob(1, "Get-Job-Attributes", id).second;
+      return shown.find("job-state (enum) = completed") != std::string::npos ||
+             shown.find("job-state (enum) = aborted") != std::string::npos;
+    })) << shown;
+    if (test.sent.empty()) {
+      EXPECT_NE(shown.find("job-state (enum) = aborted"), std::string::npos) << test.what << shown;
+      EXPECT_NE(shown.find("Nothing was printed: some printers would read the job as holding"),
+                std::string::npos)
+          << test.what << shown;
+    } else {
+      EXPECT_NE(shown.find("job-state (enum) = completed"), std::string::npos) << test.what << shown;
+      EXPECT_NE(shown.find("were left out"), std::string::npos) << test.what << shown;
+      EXPECT_NE(shown.find("warnings-detected"), std::string::npos) << test.what << shown;
+      EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + test.sent + kCut)) << test.what;
+    }
+  }
+  // Nothing of the refused jobs reached the printer: the next receipt is the next connection.
+  std::ofstream(dir_ / "after.txt") << "NEXT\n";
+  ASSERT_EQ(Guest(1, "/ipp/print/receipt", "create-send.test",
+                  "-f " + Quote(dir_ / "after.txt") + " -d owner=cashier")
+                .status,
+            0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT\n" + kCut));
+}
 
 TEST_F(GuestClients, HeldJobsAreBoundedPerAddressAndInAllAndExpire) {
   int firstJob = 0;

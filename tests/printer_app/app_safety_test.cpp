@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "app_fixture.h"
+#include "smuggled_commands.h"
 
 namespace {
 
@@ -10,6 +11,15 @@ const std::string kPulse("\x1bp\0\x19\xfa", 5);
 
 std::string AsNobody(const std::string& command) {
   return Shell("runuser -u nobody -- " + command).output;
+}
+
+// The lines of `file`, an app's log, about job `id`.
+std::string JobLog(const fs::path& file, int id) {
+  std::istringstream log(ReadFile(file));
+  std::string lines, line;
+  while (std::getline(log, line))
+    if (line.find("[Job " + std::to_string(id) + "]") != std::string::npos) lines += line + "\n";
+  return lines;
 }
 
 std::string HeldJobTest() { return SOURCE_DIR "/tests/printer_app/print-held.test"; }
@@ -108,6 +118,41 @@ TEST_F(PrinterApp, AJobsOwnDrawerCommandsNeedTheRightToOpenIt) {
   std::ofstream(dir_ / "after.txt") << "NEXT\n";
   EXPECT_EQ(FinalState(PrintJob(dir_ / "after.txt", "text/plain")), "completed");
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT\n" + kCut));
+}
+
+// The local `nobody`, who may neither open the drawer nor set up the printer: whatever the framing
+// that hides such a command, it never reaches the printer, and the job says so; an
+// administrator's job prints as it came.
+TEST_F(PrinterApp, SmuggledCommandsNeverReachThePrinter) {
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const SmuggledCommand& test : SmuggledCommands())
+    for (const bool asNobody : {true, false}) {
+      const fs::path file = dir_ / "smuggled.bin";
+      std::ofstream(file, std::ios::binary) << test.job;
+      fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
+      const std::string command =
+          "ipptool -tv -f " + Quote(file) +
+          " -d filetype=application/octet-stream -d copies=1 -d darkness=0 -d cut=job"
+          " -d drawer=none -d pin=pin-2 -d codepage=as-sent -d bands=long -d blank=trim " +
+          Quote(Uri("/ipp/print/receipt")) + " " + ReadableTestFile("print-parity.test");
+      const int id = JobId(asNobody ? AsNobody(command) : Shell(command).output);
+      ASSERT_GT(id, 0) << test.what;
+      const bool refused = asNobody && test.sent.empty();
+      const std::string state = FinalState(id);
+      EXPECT_EQ(state, refused ? "aborted" : "completed") << test.what << JobLog(dir_ / "app.log", id);
+      const std::string shown =
+          Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+              "-d job=" + std::to_string(id))
+              .output;
+      if (refused) {
+        EXPECT_NE(shown.find("document-unprintable-error"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Nothing was printed"), std::string::npos) << shown;
+        continue;
+      }
+      EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + (asNobody ? test.sent : test.job) + kCut))
+          << test.what << (asNobody ? ", as nobody" : ", as root");
+      EXPECT_EQ(shown.find("left out") != std::string::npos, asNobody) << test.what << shown;
+    }
 }
 
 TEST_F(PrinterApp, OtherPeoplesJobsAreNeitherShownNorCancelled) {

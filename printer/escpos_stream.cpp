@@ -35,6 +35,8 @@ constexpr EscPosCommandInfo kCommands[] = {
     // ESC
     {"\x1b\x0c", 0, L::Fixed, D::None, R::Other, "ESC FF", "print data in page mode"},
     {"\x1b ", 1, L::Fixed, D::None, R::Other, "ESC SP", "right-side character spacing"},
+    {"\x1b" "4", 0, L::Fixed, D::None, R::Other, "ESC 4", "italic on (other makes)"},
+    {"\x1b" "5", 0, L::Fixed, D::None, R::Other, "ESC 5", "italic off (other makes)"},
     {"\x1b!", 1, L::Fixed, D::None, R::Other, "ESC !", "print mode"},
     {"\x1b$", 2, L::Fixed, D::None, R::Other, "ESC $", "absolute print position"},
     {"\x1b%", 1, L::Fixed, D::None, R::Other, "ESC %", "user-defined character set on or off"},
@@ -48,6 +50,7 @@ constexpr EscPosCommandInfo kCommands[] = {
     {"\x1b=", 1, L::Fixed, D::None, R::PrinterControl, "ESC =", "select peripheral device"},
     {"\x1b?", 1, L::Fixed, D::None, R::Other, "ESC ?", "cancel user-defined character"},
     {"\x1b@", 0, L::Fixed, D::None, R::Reset, "ESC @", "initialise"},
+    {"\x1b" "B", 2, L::Fixed, D::None, R::PrinterControl, "ESC B", "beeper (other makes)"},
     {"\x1b" "D", 0, L::UntilNul, D::Other, R::Other, "ESC D", "horizontal tab positions"},
     {"\x1b" "E", 1, L::Fixed, D::None, R::Other, "ESC E", "emphasis"},
     {"\x1bG", 1, L::Fixed, D::None, R::Other, "ESC G", "double strike"},
@@ -55,12 +58,15 @@ constexpr EscPosCommandInfo kCommands[] = {
     {"\x1bK", 1, L::Fixed, D::None, R::Other, "ESC K", "reverse feed dots"},
     {"\x1bL", 0, L::Fixed, D::None, R::Other, "ESC L", "page mode"},
     {"\x1bM", 1, L::Fixed, D::None, R::Other, "ESC M", "font"},
+    {"\x1bO", 1, L::Fixed, D::None, R::Other, "ESC O", "bottom margin (other makes)"},
+    {"\x1bQ", 1, L::Fixed, D::None, R::Other, "ESC Q", "right margin (other makes)"},
     {"\x1bR", 1, L::Fixed, D::None, R::Other, "ESC R", "international character set"},
     {"\x1bS", 0, L::Fixed, D::None, R::Other, "ESC S", "standard mode"},
     {"\x1bT", 1, L::Fixed, D::None, R::Other, "ESC T", "print direction in page mode"},
     {"\x1bU", 1, L::Fixed, D::None, R::Other, "ESC U", "unidirectional printing"},
     {"\x1bV", 1, L::Fixed, D::None, R::Other, "ESC V", "90 degree rotation"},
     {"\x1bW", 8, L::Fixed, D::None, R::Other, "ESC W", "print area in page mode"},
+    {"\x1bZ", 5, L::Length16, D::Code2D, R::Other, "ESC Z", "2D code (other makes)"},
     {"\x1b\\", 2, L::Fixed, D::None, R::Other, "ESC \\", "relative print position"},
     {"\x1b" "a", 1, L::Fixed, D::None, R::Other, "ESC a", "justification"},
     {"\x1b" "c5", 1, L::Fixed, D::None, R::PrinterControl, "ESC c 5", "panel buttons on or off"},
@@ -68,6 +74,7 @@ constexpr EscPosCommandInfo kCommands[] = {
     {"\x1b" "d", 1, L::Fixed, D::None, R::PrintsLine, "ESC d", "feed lines"},
     {"\x1b" "e", 1, L::Fixed, D::None, R::Other, "ESC e", "reverse feed lines"},
     {"\x1bi", 0, L::Fixed, D::None, R::Other, "ESC i", "full cut"},
+    {"\x1bl", 1, L::Fixed, D::None, R::Other, "ESC l", "left margin (other makes)"},
     {"\x1bm", 0, L::Fixed, D::None, R::Other, "ESC m", "partial cut"},
     {"\x1bp", 3, L::Fixed, D::None, R::DrawerPulse, "ESC p", "cash drawer pulse"},
     {"\x1br", 1, L::Fixed, D::None, R::Other, "ESC r", "print colour"},
@@ -108,6 +115,7 @@ constexpr EscPosCommandInfo kCommands[] = {
     {"\x1dT", 1, L::Fixed, D::None, R::Other, "GS T", "print position to the line's start"},
     {"\x1dV", 1, L::Cut, D::None, R::Other, "GS V", "cut"},
     {"\x1dW", 2, L::Fixed, D::None, R::Other, "GS W", "print area width"},
+    {"\x1dZ", 1, L::Fixed, D::None, R::Other, "GS Z", "2D code type (other makes)"},
     {"\x1d\\", 2, L::Fixed, D::None, R::Other, "GS \\", "relative vertical position in page mode"},
     {"\x1d^", 3, L::Fixed, D::None, R::Other, "GS ^", "execute macro"},
     {"\x1d" "a", 1, L::Fixed, D::None, R::Other, "GS a", "automatic status back"},
@@ -450,6 +458,12 @@ bool FinishEscPos(EscPosReader& reader, const EscPosEvents& events) {
   reader.current.dataLength = 0;
   events.command(events.context, reader.current);
   return false;
+}
+
+bool EscPosIsPrinterControl(const EscPosCommand& command) {
+  if (command.info == nullptr || command.info->role != R::PrinterControl) return false;
+  // ESC = n with bit 0 set selects the printer, as it is after a reset
+  return !(command.info->prefix[1] == '=' && command.headLength == 3 && (command.head[2] & 1));
 }
 
 const EscPosCommandInfo* EscPosCommandFor(EscPosRole role) {

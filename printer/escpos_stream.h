@@ -126,5 +126,9 @@ void ReadEscPos(EscPosReader& reader, const unsigned char* bytes, size_t length,
 // the stream ended between commands (not inside a head or inside a command's data).
 bool FinishEscPos(EscPosReader& reader, const EscPosEvents& events);
 
+// A command of the printer-control role that changes the printer (ESC = 1, which selects it, does
+// not).
+bool EscPosIsPrinterControl(const EscPosCommand& command);
+
 // The table's entry for a role's command, for those that write one (the first of the role).
 const EscPosCommandInfo* EscPosCommandFor(EscPosRole role);

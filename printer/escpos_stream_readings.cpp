@@ -53,7 +53,7 @@ void OnCommand(void* context, const EscPosCommand& command) {
   const EscPosRole role = command.info->role;
   if (command.complete && step.all->unsafe == nullptr &&
       ((role == EscPosRole::DrawerPulse && step.all->drawer) ||
-       (role == EscPosRole::PrinterControl && step.all->control)))
+       (EscPosIsPrinterControl(command) && step.all->control)))
     step.all->unsafe = command.info->name;
   if (role == EscPosRole::PrintsLine || role == EscPosRole::Reset)
     step.reading->lineHasData = false;

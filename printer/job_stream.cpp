@@ -69,7 +69,7 @@ void OnCommand(void* context, const EscPosCommand& command) {
   // and text reach the printer.
   const bool unknown = command.info == nullptr && IsEscPosPrefix(command.head[0]);
   const bool drawer = stream.rules.dropDrawer && role == EscPosRole::DrawerPulse;
-  const bool control = stream.rules.dropControl && role == EscPosRole::PrinterControl;
+  const bool control = stream.rules.dropControl && EscPosIsPrinterControl(command);
   if (drawer || control ||
       (JobStreamRestricted(stream.rules) && (!command.complete || !command.inRange || unknown))) {
     stream.droppedCommands++;

@@ -3,6 +3,8 @@
 // neither open the drawer nor set up the printer, whatever the framing that hides the command.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -180,6 +182,32 @@ TEST(JobStream, LeavesOutSmuggledCommandsOrIsUnsafe) {
   const Sent kept = Pass(till, "a" + kSmuggledPulse + Bytes("\x1b=\x00", 3) + "b", 1);
   EXPECT_TRUE(kept.safe);
   EXPECT_EQ(kept.bytes, "a" + kSmuggledPulse + "b");
+}
+
+Bytes ReadFixture(const std::string& name) {
+  std::ifstream file(std::string(POS_RECEIPTS "/") + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
+}
+
+// The POS client libraries' receipts (styles, code pages, images in each form they send, barcodes,
+// QR and other 2D codes, cuts, the drawer, the buzzer): for a client not allowed the drawer every
+// byte arrives but the drawer's and the printer-control commands', as the printer reads them.
+TEST(JobStream, PosLibraryReceiptsArriveWholeButTheDrawer) {
+  const JobStreamRules guest{.dropDrawer = true, .dropControl = true};
+  for (const char* receipt : {"escpos", "node-thermal-printer-epson", "node-thermal-printer-tanca",
+                              "node-thermal-printer-custom"}) {
+    const Bytes sent = ReadFixture(std::string(receipt) + ".bin");
+    const Bytes kept = ReadFixture(std::string(receipt) + ".guest.bin");
+    ASSERT_GT(sent.size(), kept.size()) << receipt;
+    for (size_t piece : {size_t(1), size_t(7), size_t(65536)}) {
+      const Sent passed = Pass(guest, sent, piece);
+      EXPECT_TRUE(passed.safe) << receipt;
+      EXPECT_EQ(passed.bytes, kept) << receipt << ", pieces of " << piece;
+      EXPECT_EQ(Pass({}, sent, piece).bytes, sent) << receipt;
+    }
+  }
 }
 
 }  // namespace

@@ -155,6 +155,36 @@ TEST_F(PrinterApp, SmuggledCommandsNeverReachThePrinter) {
     }
 }
 
+// The POS client libraries' receipts from `nobody`: every byte arrives but the drawer's and the
+// buzzer's commands, and the job says what was left out.
+TEST_F(PrinterApp, PosLibraryReceiptsArriveWholeButTheDrawer) {
+  fs::permissions(dir_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const char* receipt : {"escpos", "node-thermal-printer-epson", "node-thermal-printer-tanca",
+                              "node-thermal-printer-custom"}) {
+    const std::string folder = SOURCE_DIR "/tests/printer/pos_receipts/";
+    const fs::path file = dir_ / "pos.bin";
+    fs::copy_file(folder + receipt + ".bin", file, fs::copy_options::overwrite_existing);
+    fs::permissions(file, fs::perms::others_read, fs::perm_options::add);
+    const int id = JobId(AsNobody(
+        "ipptool -tv -f " + Quote(file) +
+        " -d filetype=application/octet-stream -d copies=1 -d darkness=0 -d cut=job"
+        " -d drawer=none -d pin=pin-2 -d codepage=as-sent -d bands=long -d blank=trim " +
+        Quote(Uri("/ipp/print/receipt")) + " " + ReadableTestFile("print-parity.test")));
+    ASSERT_GT(id, 0) << receipt;
+    EXPECT_EQ(FinalState(id), "completed") << receipt << JobLog(dir_ / "app.log", id);
+    EXPECT_EQ(ToHex(NextJobBytes()),
+              ToHex(kPrologue + ReadFile(folder + receipt + ".guest.bin") + kCut))
+        << receipt;
+    const std::string shown = Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/job-state.test",
+                                  "-d job=" + std::to_string(id))
+                                  .output;
+    EXPECT_NE(shown.find("The job's drawer commands were left out: this client may not open the "
+                         "drawer."),
+              std::string::npos)
+        << shown;
+  }
+}
+
 TEST_F(PrinterApp, OtherPeoplesJobsAreNeitherShownNorCancelled) {
   std::ofstream(dir_ / "order.txt") << "ORDER 12\n";
   const Command held = Shell("ipptool -tv -f " + Quote(dir_ / "order.txt") + " " +

@@ -48,7 +48,7 @@ DocumentPages ReadDocumentPages(const char* path, double rollMm, double headMm, 
   qpdf_data pdf = qpdf_init();
   qpdf_silence_errors(pdf);
   qpdf_set_suppress_warnings(pdf, QPDF_TRUE);
-  DocumentPages pages{0, false, true};
+  DocumentPages pages{0, false, true, false};
   if ((qpdf_read(pdf, path, nullptr) & QPDF_ERRORS) == 0 &&
       (qpdf_push_inherited_attributes_to_page(pdf) & QPDF_ERRORS) == 0) {
     const int count = qpdf_get_num_pages(pdf);
@@ -56,6 +56,7 @@ DocumentPages ReadDocumentPages(const char* path, double rollMm, double headMm, 
       double width, height;
       if (!BoxSize(pdf, qpdf_get_page_n(pdf, static_cast<size_t>(i)), width, height)) continue;
       pages.fitRollWide = pages.fitRollWide && FitsRollWide(width, rollMm);
+      pages.wideAsShown = pages.wideAsShown || width > height;
       const double length = LengthOnRollMm(width, height, rollMm, headMm);
       if (length <= pages.lengthMm) continue;
       pages.lengthMm = length;

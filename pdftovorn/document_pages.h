@@ -9,6 +9,7 @@ struct DocumentPages {
   double lengthMm;
   bool laidOut;      // that page is of a layout size (page_length.h), as a browser's page is
   bool fitRollWide;  // every page fits the roll's width as it is: none is turned
+  bool wideAsShown;  // a page is wider than long as shown (its /Rotate applied): pdftopdf turns it
 };
 
 // The pages of the PDF at `path` on a roll `rollMm` wide whose head prints `headMm`.

@@ -41,7 +41,10 @@ char* LayoutOptions(const char* jobOptions, const char* pdf, const Queue& queue,
     const bool ownPage = !page.named && (longer || otherLayout);
     ownLength = ownPage && !own.laidOut;
     // pdftopdf turns a page whose orientation differs from the queue's: an 80 x 60 mm receipt.
-    const char* upright = own.fitRollWide && own.lengthMm > 0 ? " nopdfAutoRotate" : "";
+    // Told not to, it would also draw a page shown turned by its /Rotate as drawn, so only a
+    // document with a page wider than long is told.
+    const char* upright =
+        own.fitRollWide && own.wideAsShown && own.lengthMm > 0 ? " nopdfAutoRotate" : "";
     if (ownPage)
       snprintf(size, sizeof size, " PageSize=Custom.%.2fx%.2fmm%s", rollMm, own.lengthMm, upright);
     else

@@ -7,13 +7,14 @@
 #include <vector>
 
 // A PDF of one or more pages, each a set of black rectangles (x, y, width, height in mm from the
-// bottom left).
+// bottom left); `pageKeys` go into every page's dictionary as they are (a /CropBox, a /Rotate).
 struct Box {
   double x, y, width, height;
 };
 
 inline std::string SimplePdf(double widthMm, double heightMm,
-                             const std::vector<std::vector<Box>>& pages) {
+                             const std::vector<std::vector<Box>>& pages,
+                             const std::string& pageKeys = "") {
   const double mm = 72 / 25.4;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
@@ -26,7 +27,7 @@ inline std::string SimplePdf(double widthMm, double heightMm,
     kids += std::to_string(page) + " 0 R ";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
                       std::to_string(widthMm * mm) + " " + std::to_string(heightMm * mm) +
-                      "] /Contents " + std::to_string(page + 1) + " 0 R >>");
+                      "] /Contents " + std::to_string(page + 1) + " 0 R " + pageKeys + ">>");
     objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
                       "endstream");
   }

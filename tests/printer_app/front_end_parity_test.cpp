@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "raster_stream.h"
+#include "receipt_documents.h"
 
 namespace {
 
@@ -162,6 +163,79 @@ TEST_F(PrinterApp, EveryCopyIsCutOff) {
   ASSERT_NE(first, std::string::npos);
   const std::string copy = job.substr(kPrologue.size(), first + kCut.size() - kPrologue.size());
   EXPECT_EQ(job, kPrologue + copy + copy + copy);
+}
+
+}  // namespace
+
+namespace {
+
+// How each front end reads a PDF's page size, one table through both: the PPD queue's pdftovorn
+// (its default 297 mm page) and a CUPS everywhere queue on the app (its default 3 m roll). The
+// paper each prints, from the first inked row to the last, is the same within 2 mm, and the page
+// is read as the case says: the box that shows, the turn, the size the job names, a layout size
+// within its tolerance (the footer gap cut) and no further. One case differs, and says why.
+TEST_F(PrinterApp, PageSizeIsReadAlikeByBothFrontEnds) {
+  ASSERT_EQ(geteuid(), 0u) << "the private scheduler needs root";
+  const EverywhereQueue queue(Uri("/ipp/print/receipt"));
+  ASSERT_EQ(queue.started.status, 0) << queue.started.output;
+  const double mm = 72 / 25.4;
+  const auto points = [&](double a, double b, double c, double d) {
+    return std::to_string(a * mm) + " " + std::to_string(b * mm) + " " + std::to_string(c * mm) +
+           " " + std::to_string(d * mm);
+  };
+  // Ink 5 mm below the top and a 3 mm footer 5 mm above the end of an 80 mm page `length` long.
+  const auto ticket = [](double length) {
+    return std::vector<std::vector<Box>>{{{10, length - 8, 60, 3}, {10, 5, 60, 3}}};
+  };
+  const struct {
+    const char* name;
+    std::string pdf;
+    const char *ppdOptions, *appOptions;
+    double inkedMm;      // from the first inked row to the last
+    double appMm = -1;  // where the app prints otherwise
+  } cases[] = {
+      // 3 m of media, the top 200 mm of it shown: a 200 mm page; the box below the crop is not
+      {"a CropBox", SimplePdf(80, 3000, {{{10, 2990, 60, 3}, {10, 2810, 60, 3}, {10, 100, 60, 3}}},
+                              "/CropBox [" + points(0, 2800, 80, 3000) + "]"),
+       "", "", 183},
+      // a page drawn 600 x 80 and shown turned: an 80 mm wide receipt 600 mm long, 1:1
+      {"a /Rotate", SimplePdf(600, 80, {{{5, 10, 3, 60}, {590, 10, 5, 60}}}, "/Rotate 90"), "",
+       "", 590},
+      // wider than the roll: turned onto it, 80 mm wide and 120 long
+      {"a landscape page", SimplePdf(120, 80, {{{5, 10, 3, 60}, {112, 10, 3, 60}}}), "", "", 110},
+      // a 600 mm receipt on the 297 mm page the job names: shrunk to it
+      {"a job that names its page size", SimplePdf(80, 600, {{{10, 592, 60, 3}, {10, 300, 60, 3}}}),
+       "PageSize=80x297mm", "media=om_80mm-roll_80x297mm", 295 * 297 / 600.0},
+      // 2 mm past the 297 mm page: a document of its own length, its blank run kept. The app gets
+      // it as raster, centred by cups-filters on the 3 m roll, where it cannot be told from the
+      // 297 mm page centred there: its footer gap is cut.
+      {"a page slightly longer than the queue's", SimplePdf(80, 299, ticket(299)), "", "", 289,
+       3 + 10 + 3},
+      // within the 1 mm tolerance: the 297 mm page, its footer gap fed as 10 mm
+      {"the whole-page tolerance", SimplePdf(80, 297.9, ticket(297.9)), "", "", 3 + 10 + 3},
+      // a browser's margins round a layout page: the footer 12 mm above the end still a footer
+      {"a client's margins",
+       SimplePdf(80, 297, {{{12, 275, 56, 10}, {12, 12, 56, 3}}}), "", "", 10 + 10 + 3},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = dir_ / "page-size.pdf";
+    std::ofstream(file, std::ios::binary) << c.pdf;
+    const FilterResult ppd = RunFilterOn(
+        c.pdf, {.program = "pdftovorn", .options = c.ppdOptions, .environment = {"PPD=" BUILT_PPD}});
+    ASSERT_EQ(ppd.exitStatus, 0) << c.name << "\n" << ppd.messages;
+    const Command lp =
+        queue.Print(c.appOptions[0] == '\0' ? "" : std::string("-o ") + c.appOptions, file);
+    ASSERT_EQ(lp.status, 0) << lp.output;
+    const InkExtent onPpd = InkExtentOf(DecodePrintedRaster(ppd.printer));
+    const InkExtent onApp = InkExtentOf(DecodePrintedRaster(NextJobBytes()));
+    const double dotsPerMm = 203 / 25.4;
+    EXPECT_NEAR(onPpd.rows() / dotsPerMm, c.inkedMm, 2) << c.name << ": the PPD queue";
+    EXPECT_NEAR(onApp.rows() / dotsPerMm, c.appMm < 0 ? c.inkedMm : c.appMm, 2)
+        << c.name << ": the app";
+    if (c.appMm < 0) {
+      EXPECT_NEAR(onPpd.rows(), onApp.rows(), 2 * dotsPerMm) << c.name;
+    }
+  }
 }
 
 }  // namespace

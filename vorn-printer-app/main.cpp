@@ -35,6 +35,7 @@
 #include "pappl13/printer_home.h"
 #include "pappl13/quick_stop.h"
 #include "pappl13/requeue_on_load.h"
+#include "pappl13/completed_jobs.h"
 #include "pappl13/whole_state.h"
 #include "preview_scheme.h"
 #include "raster_file_job.h"
@@ -181,6 +182,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   SetStatePath(system, paths.state.c_str(), paths.spool.c_str());
   LoadState(system, paths.state.c_str());
   papplSystemSetSaveCallback(system, SaveStateWhole, nullptr);
+  ForgetCompletedJobsPromptly(system);
   return system;
 }
 

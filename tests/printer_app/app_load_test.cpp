@@ -121,8 +121,7 @@ TEST_F(ShopLoad, TwentyClientsOfEveryDocumentTypeOnFourPrintersNeverHang) {
 }
 
 // Past the printer's limit of completed jobs (100, PAPPL's default), the oldest completed jobs are
-// forgotten: the state file keeps the limit from the next save, and the app itself once PAPPL's
-// clean-up comes (a minute after the first job ended).
+// forgotten, in the state file and in the app.
 TEST_F(ShopLoad, OnlyTheNewestCompletedJobsAreKept) {
   const fs::path root = MakeTempDir("vorn-app-kept");
   const int port = FreePort();
@@ -149,8 +148,7 @@ TEST_F(ShopLoad, OnlyTheNewestCompletedJobsAreKept) {
     return Count(state, " state=\"9\"");
   };
   EXPECT_TRUE(WaitUntil([&] { return savedCompleted() == 100; })) << savedCompleted();
-  EXPECT_TRUE(WaitUntil([&] { return Count(jobs("completed"), "job-id (integer)") == 100; },
-                        std::chrono::seconds(150)))
+  EXPECT_TRUE(WaitUntil([&] { return Count(jobs("completed"), "job-id (integer)") == 100; }))
       << Count(jobs("completed"), "job-id (integer)");
   const auto found = [&](int id) {
     return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-state.test",

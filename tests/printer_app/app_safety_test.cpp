@@ -388,10 +388,20 @@ TEST_F(PrinterApp, TenClientsAtOncePrintEveryJobOnceAndInOrder) {
     return WaitUntil([&] { return PrintedSince(dir_ / "printer", first).size() >= count; },
                      std::chrono::seconds(120));
   };
-  ASSERT_EQ(round(0, 2), 0);
-  ASSERT_TRUE(printed(20)) << PrintedSince(dir_ / "printer", first).size();
+  ASSERT_EQ(round(0, 12), 0);
+  ASSERT_TRUE(printed(120)) << PrintedSince(dir_ / "printer", first).size();
+  // Memory is compared once the printer's history of completed jobs is full (100 kept), so that
+  // what the next jobs add is what they leave behind.
+  const auto completed = [] {
+    const std::string out = Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/jobs-in-state.test",
+                                "-d which=completed").output;
+    size_t n = 0;
+    for (size_t at = 0; (at = out.find("job-id (integer)", at)) != std::string::npos; at++) n++;
+    return n;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return completed() == 100; })) << completed();
   [[maybe_unused]] const long afterFirstRound = MemoryKiB(app_, "VmRSS");  // read in the plain build
-  ASSERT_EQ(round(2, 20), 0);
+  ASSERT_EQ(round(12, 20), 0);
   ASSERT_TRUE(printed(200)) << PrintedSince(dir_ / "printer", first).size();
   const std::vector<std::string> texts = PrintedSince(dir_ / "printer", first);
   EXPECT_EQ(texts.size(), 200u);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <ctime>
 
 #include "next_symbol.h"
 
@@ -73,4 +74,14 @@ extern "C" void _papplPrinterCleanJobsNoLock(pappl_printer_t* printer) {
     cupsArrayRemove(completed, job);
     cupsArrayRemove(all, job);
   }
+}
+
+void ForgetCompletedJobsPromptly(pappl_system_t* system) {
+  papplSystemAddTimerCallback(
+      system, time(nullptr) + 1, 1,
+      [](pappl_system_t* of, void*) {
+        papplSystemCleanJobs(of);
+        return true;
+      },
+      nullptr);
 }

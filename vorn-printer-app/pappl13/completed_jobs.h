@@ -8,7 +8,7 @@
 //
 // The app's clean-up in PAPPL's place (libpappl calls it through its PLT, with the printer's lock
 // held, so the executable's definition wins): the oldest completed jobs beyond the printer's limit
-// go. PAPPL's job lists are found once in its printer object, beside the fields that its public
+// go, every second rather than a minute after a job ended. PAPPL's job lists are found once in its printer object, beside the fields that its public
 // getters read (the three job limits, then the lists, then the next job id); where they are not
 // found, PAPPL's own clean-up runs.
 #pragma once
@@ -16,3 +16,5 @@
 #include <pappl/pappl.h>
 
 extern "C" void _papplPrinterCleanJobsNoLock(pappl_printer_t* printer);
+// PAPPL's clean-up run from the main loop every second.
+void ForgetCompletedJobsPromptly(pappl_system_t* system);

@@ -153,12 +153,9 @@ bool WriteSave(const char* part, void* data) {
     errno = made ? ENOSPC : error;  // a save cut short: its writes failed
     return false;
   }
-  // The job files and PAPPL's job attribute files on disk before the state that names them.
-  const int spool = open(spoolPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (spool >= 0) {
-    syncfs(spool);
-    close(spool);
-  }
+  // The spool's names on disk before the state that names them (each document is synced as it
+  // arrives, document_copy.h).
+  Sync(spoolPath.c_str(), O_RDONLY | O_DIRECTORY);
   EditState(saved, save->edit);
   return WriteAll(part, save->edit.text);
 }

@@ -1,8 +1,6 @@
 // The app's subcommands in the place of PAPPL's own, where PAPPL 1.3 falls short (pappl13/).
 #include "command_line.h"
 
-#include <iterator>
-
 #include "job_settings.h"
 #include "pappl13/page_descriptions.h"
 #include "pappl13/server_connection.h"
@@ -34,9 +32,9 @@ int RunOwnSubcommand(const char* program, const std::vector<std::string>& words)
 }
 
 int AfterSubcommand(const char* program, const std::vector<std::string>& words, int status) {
-  if (status == 0 && words.size() > 1 && words[1] == "options")
-    return ShowVendorOptions(program, words,
-                             {std::begin(kVendorAttributes), std::end(kVendorAttributes)});
-  return status;
+  if (status != 0 || words.size() < 2 || words[1] != "options") return status;
+  std::vector<const char*> names;
+  for (const VendorOption& option : kVendorOptions) names.push_back(option.name);
+  return ShowVendorOptions(program, words, names);
 }
 

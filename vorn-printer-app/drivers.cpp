@@ -76,21 +76,6 @@ void SetDefaultMedia(pappl_pr_driver_data_t* data, const char* name, int margin)
   data->media_ready[0] = media;
 }
 
-struct VendorChoice {
-  const char* name;
-  const char* choices[4];  // the default first
-};
-
-// The receipt's own options, as IPP attributes, with the PPD's choices: the cut, the cash drawer
-// and its pin, the bands and the blank paper; the code pages follow from their table.
-constexpr VendorChoice kVendorChoices[] = {
-    {kReceiptCut, {"job", "page", "none"}},
-    {kCashDrawer, {"none", "before", "after"}},
-    {kCashDrawerPin, {"pin-2", "pin-5"}},
-    {kRasterBands, {"long", "short"}},
-    {kBlankPaper, {"trim", "keep"}},
-};
-
 void AddChoices(ipp_t* attributes, const char* name, const char* const* choices, int count) {
   const std::string prefix = name;
   ippAddStrings(attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, (prefix + "-supported").c_str(),
@@ -113,15 +98,11 @@ void AddAttributes(pappl_pr_driver_data_t* data, ipp_t** attributes) {
   ippAddString(*attributes, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "pwg-raster-document-sheet-back",
                nullptr, "normal");
   data->num_vendor = 0;
-  for (const char* name : kVendorAttributes) data->vendor[data->num_vendor++] = name;
-  for (const VendorChoice& choice : kVendorChoices) {
-    int count = 0;
-    while (count < 4 && choice.choices[count] != nullptr) count++;
-    AddChoices(*attributes, choice.name, choice.choices, count);
+  for (const VendorOption& option : kVendorOptions) {
+    data->vendor[data->num_vendor++] = option.name;
+    const char* keywords[1 + std::size(kCodePages)];
+    AddChoices(*attributes, option.name, keywords, VendorKeywords(option, keywords));
   }
-  const char* pages[1 + std::size(kCodePages)] = {"as-sent"};
-  for (size_t i = 0; i < std::size(kCodePages); i++) pages[i + 1] = kCodePages[i].keyword;
-  AddChoices(*attributes, kCodePage, pages, static_cast<int>(std::size(pages)));
 }
 
 }  // namespace

@@ -47,6 +47,17 @@ int DarknessPercentFor(int density) {
   return std::max(0, (density * 100 - 50 + kMaxDensity - 1) / kMaxDensity);
 }
 
+int VendorKeywords(const VendorOption& option, const char* (&keywords)[1 + std::size(kCodePages)]) {
+  int count = 0;
+  if (option.keywords[0] == nullptr) {
+    keywords[count++] = "as-sent";
+    for (const CodePage& page : kCodePages) keywords[count++] = page.keyword;
+  }
+  for (const char* keyword : option.keywords)
+    if (keyword != nullptr) keywords[count++] = keyword;
+  return count;
+}
+
 ReceiptSettings SettingsFor(pappl_job_t* job, const pappl_pr_options_t* options) {
   const Choices choices{options, papplPrinterGetDriverAttributes(papplJobGetPrinter(job))};
   ReceiptSettings settings;

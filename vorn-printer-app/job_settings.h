@@ -4,11 +4,13 @@
 
 #include <pappl/pappl.h>
 
+#include <iterator>
+
 #include "receipt_copies.h"
 #include "receipt_job.h"
 
-inline constexpr char kReceiptCut[] = "receipt-cut";          // job (default), page, none
-inline constexpr char kCashDrawer[] = "cash-drawer";          // none (default), before, after
+inline constexpr char kReceiptCut[] = "receipt-cut";
+inline constexpr char kCashDrawer[] = "cash-drawer";
 // Set on a job by the access rules, never by a client: its client may not open the drawer, so the
 // drawer commands in its own bytes are left out too.
 inline constexpr char kCashDrawerRefused[] = "cash-drawer-refused";
@@ -16,12 +18,25 @@ inline constexpr char kCashDrawerRefused[] = "cash-drawer-refused";
 // printing, "open-drawer" and "printer-control" (an administrator's), or "none". A job without it
 // was made by PAPPL itself (job_rights.h).
 inline constexpr char kJobRights[] = "job-client-rights";
-inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";   // pin-2 (default), pin-5
-inline constexpr char kCodePage[] = "code-page";              // as-sent (default), pc437, ...
-inline constexpr char kRasterBands[] = "raster-bands";        // long (default), short
-inline constexpr char kBlankPaper[] = "blank-paper";          // trim (default), keep
-inline constexpr const char* kVendorAttributes[] = {kReceiptCut,  kCashDrawer,   kCashDrawerPin,
-                                                    kCodePage,    kRasterBands,  kBlankPaper};
+inline constexpr char kCashDrawerPin[] = "cash-drawer-pin";
+inline constexpr char kCodePage[] = "code-page";
+inline constexpr char kRasterBands[] = "raster-bands";
+inline constexpr char kBlankPaper[] = "blank-paper";
+
+// The receipt's own job attributes and their keywords, the default first: the one table that the
+// drivers offer (NAME-supported, NAME-default), that the access rules and the printer's defaults
+// are checked against, and that SettingsFor reads. The PPD's choices of the same.
+struct VendorOption {
+  const char* name;
+  const char* keywords[4];  // none: "as-sent", then the code pages' keywords (code_pages.h)
+};
+inline constexpr VendorOption kVendorOptions[] = {
+    {kReceiptCut, {"job", "page", "none"}},  {kCashDrawer, {"none", "before", "after"}},
+    {kCashDrawerPin, {"pin-2", "pin-5"}},    {kCodePage, {}},
+    {kRasterBands, {"long", "short"}},       {kBlankPaper, {"trim", "keep"}},
+};
+// The option's keywords in `keywords`, the default first; their count.
+int VendorKeywords(const VendorOption& option, const char* (&keywords)[1 + std::size(kCodePages)]);
 
 // Each attribute's choice from the job, else the printer's default (PAPPL 1.3 looks for the
 // defaults among the job's own attributes, where they never are); `finishings` trim cuts too;

@@ -76,8 +76,8 @@ void RefuseInvalidJobAttributes(pappl_client_t* client, ipp_t* request) {
     return;
   }
   ipp_t* printerAttributes = papplPrinterGetDriverAttributes(papplClientGetPrinter(client));
-  for (const char* name : kVendorAttributes) {
-    ipp_attribute_t* given = ippFindAttribute(request, name, IPP_TAG_ZERO);
+  for (const VendorOption& option : kVendorOptions) {
+    ipp_attribute_t* given = ippFindAttribute(request, option.name, IPP_TAG_ZERO);
     if (given != nullptr && !IsSupportedValue(printerAttributes, given)) {
       RefuseJobAttribute(client, given);
       break;

@@ -1,6 +1,7 @@
 // The status rule both front ends share: the four answers read into states, the reasons they
 // show, and the wait before a receipt driven by a scripted printer.
 #include "printer_status.h"
+#include "status_requests.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,48 @@ TEST(StatusWait, CancelLinkLostAndAReadyPrinter) {
   status = StatusFromAnswers(out, 1);
   EXPECT_EQ(AwaitReadyPrinter(QuestionsFor(quiet), status), StatusWait::Print);
   EXPECT_EQ(quiet.asked, 3u);
+}
+
+// A stand-in printer's answers read back give the states it answered from; an unknown state
+// answers as all well.
+TEST(StatusRequests, AnswersReadBackAsTheirStates) {
+  for (const std::string& answers :
+       {std::string("\x16\x12\x12\x12", 4), std::string("\x12\x12\x12\x12", 4),
+        std::string("\x1e\x16\x12\x12", 4), std::string("\x1e\x52\x1a\x12", 4),
+        std::string("\x1e\x32\x12\x7e", 4), std::string("\x16\x12\x12\x1e", 4)}) {
+    const PrinterStatus status = StatusFromAnswers(
+        reinterpret_cast<const unsigned char*>(answers.data()), answers.size());
+    std::string again;
+    for (unsigned char query = 1; query <= 4; query++)
+      again += static_cast<char>(StatusAnswer(status, query));
+    EXPECT_EQ(Shown(StatusFromAnswers(reinterpret_cast<const unsigned char*>(again.data()), 4)),
+              Shown(status));
+  }
+  EXPECT_EQ(StatusAnswer(PrinterStatus{}, 1), 0x16);  // online, the drawer shut
+  EXPECT_EQ(StatusAnswer(PrinterStatus{}, 4), 0x12);
+}
+
+// DLE EOT 1-4 leave the stream wherever they stand, across reads too; other DLE sequences stay.
+TEST(StatusRequests, RequestsLeaveTheStreamAcrossReads) {
+  const std::string stream =
+      "AB\x10\x04\x04" "C\x10\x04\x01\x10\x14\x01\x10\x04\x07\x10" "\x10\x04\x02" "D\x10";
+  for (size_t cut = 0; cut <= stream.size(); cut++) {
+    StatusRequestSplit split;
+    unsigned char job[64], queries[16];
+    size_t got = 0, count = 0, asked = 0;
+    std::string queried;
+    for (const std::string& part : {stream.substr(0, cut), stream.substr(cut)}) {
+      got += SplitStatusRequests(split, reinterpret_cast<const unsigned char*>(part.data()),
+                                 part.size(), job + got, queries, count);
+      queried.append(reinterpret_cast<char*>(queries), count);
+      asked += count;
+    }
+    got += FinishStatusRequests(split, job + got);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(job), got),
+              "ABC\x10\x14\x01\x10\x04\x07\x10" "D\x10")
+        << cut;
+    EXPECT_EQ(queried, std::string("\x04\x01\x02", 3)) << cut;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "command_line.h"
 
 #include "job_settings.h"
+#include "raw_port.h"
 #include "pappl13/page_descriptions.h"
 #include "pappl13/server_connection.h"
 #include "pappl13/subcommands.h"
@@ -32,9 +33,14 @@ int RunOwnSubcommand(const char* program, const std::vector<std::string>& words)
 }
 
 int AfterSubcommand(const char* program, const std::vector<std::string>& words, int status) {
-  if (status != 0 || words.size() < 2 || words[1] != "options") return status;
   std::vector<const char*> names;
   for (const VendorOption& option : kVendorOptions) names.push_back(option.name);
-  return ShowVendorOptions(program, words, names);
+  if (status == 0 && words.size() > 1 && words[1] == "options")
+    return ShowVendorOptions(program, words, names);
+  if (status == 0 && words.size() > 1 && words[1] == "add") {
+    names.push_back(kRawPort);
+    return SetAddedPrinterOptions(program, words, names);
+  }
+  return status;
 }
 

@@ -9,5 +9,6 @@
 bool ListsDrivers(const std::vector<std::string>& words);
 // The exit status of a subcommand run here (delete, status, a submit refused), or -1 for PAPPL's.
 int RunOwnSubcommand(const char* program, const std::vector<std::string>& words);
-// After PAPPL's subcommand: `options` goes on with the receipt's own job attributes.
+// After PAPPL's subcommand: `options` goes on with the receipt's own job attributes, `add` with
+// the printer's own options (the receipt's defaults, the raw port).
 int AfterSubcommand(const char* program, const std::vector<std::string>& words, int status);

@@ -16,6 +16,7 @@
 #include "identify.h"
 #include "printer_commands.h"
 #include "raster_callbacks.h"
+#include "raw_port.h"
 #include "self_test_page.h"
 
 namespace {
@@ -103,6 +104,12 @@ void AddAttributes(pappl_pr_driver_data_t* data, ipp_t** attributes) {
     const char* keywords[1 + std::size(kCodePages)];
     AddChoices(*attributes, option.name, keywords, VendorKeywords(option, keywords));
   }
+  // The printer's raw port: a setting of the printer (0, off, unless set), not of its jobs.
+  data->vendor[data->num_vendor++] = kRawPort;
+  ippAddRange(*attributes, IPP_TAG_PRINTER, (std::string(kRawPort) + "-supported").c_str(), 0,
+              65535);
+  ippAddInteger(*attributes, IPP_TAG_PRINTER, IPP_TAG_INTEGER,
+                (std::string(kRawPort) + "-default").c_str(), 0);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "pappl13/whole_state.h"
 #include "preview_scheme.h"
 #include "raster_file_job.h"
+#include "raw_port.h"
 #include "serial_scheme.h"
 #include "status_page.h"
 #include "status_watch.h"
@@ -145,8 +146,8 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
                         LogLevel(cupsGetOption("log-level", count, options)), nullptr, false);
   if (system == nullptr) return nullptr;
   StopQuickly(system, paths.socket.c_str(), JobsPrinting);  // before any thread starts
-  if (cupsGetOption("private-server", count, options) == nullptr)
-    papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
+  const bool listens = cupsGetOption("private-server", count, options) == nullptr;
+  if (listens) papplSystemAddListeners(system, Option(count, options, "server-name", "localhost"));
   papplSystemSetEventCallback(
       system,
       [](pappl_system_t* of, pappl_printer_t* printer, pappl_job_t* job, pappl_event_t event,
@@ -183,6 +184,10 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   LoadState(system, paths.state.c_str());
   papplSystemSetSaveCallback(system, SaveStateWhole, nullptr);
   ForgetCompletedJobsPromptly(system);
+  // The private server that a subcommand starts listens on the local socket alone: no raw port.
+  if (listens)
+    StartRawPorts(system, Option(count, options, "server-name", "localhost"), paths.spool,
+                  Option(count, options, "drawer-clients", ""));
   return system;
 }
 

@@ -58,6 +58,12 @@ void SetRequestString(ipp_t* request, ipp_tag_t group, ipp_tag_t tag, const char
   ippAddString(request, group, tag, name, nullptr, value);
 }
 
+// The job's cash-drawer is none, and its own drawer commands go too.
+void RefuseDrawer(ipp_t* request) {
+  SetRequestString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, kCashDrawer, "none");
+  ippAddBoolean(request, IPP_TAG_JOB, kCashDrawerRefused, 1);
+}
+
 // Whether a vendor attribute's value is one of the printer's keywords for it.
 bool IsSupportedValue(ipp_t* printerAttributes, ipp_attribute_t* given) {
   const std::string supported = std::string(ippGetName(given)) + "-supported";
@@ -166,10 +172,7 @@ http_status_t AdjustRequest(pappl_client_t* client, const Person& person, bool a
     case IPP_OP_VALIDATE_JOB:
     case IPP_OP_SEND_DOCUMENT:
     case IPP_OP_SEND_URI:
-      if (!MayOpenDrawer(client, person, admin, drawerClients)) {
-        SetRequestString(request, IPP_TAG_JOB, IPP_TAG_KEYWORD, kCashDrawer, "none");
-        ippAddBoolean(request, IPP_TAG_JOB, kCashDrawerRefused, 1);
-      }
+      if (!MayOpenDrawer(client, person, admin, drawerClients)) RefuseDrawer(request);
       break;
     case IPP_OP_GET_JOBS:
       OnlyOwn(client, request, "my-jobs");
@@ -198,4 +201,10 @@ http_status_t AdjustRequest(pappl_client_t* client, const Person& person, bool a
       break;
   }
   return HTTP_STATUS_CONTINUE;
+}
+
+void MarkGuestJob(ipp_t* attributes, const char* address, const std::string& drawerClients) {
+  const bool drawer = Listed(drawerClients, address);
+  AddJobRights(attributes, false, drawer);
+  if (!drawer) RefuseDrawer(attributes);
 }

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
+#include <string>
 #include <utility>
 
 #include "next_symbol.h"
@@ -17,7 +18,11 @@ namespace {
 thread_local bool connectionStalled = false;
 
 std::mutex cutOffLock;
-std::set<std::pair<pappl_printer_t*, int>> cutOff;  // job ids are the printer's own
+struct CutOff {
+  pappl_jreason_t reason;
+  std::string message;
+};
+std::map<std::pair<pappl_printer_t*, int>, CutOff> cutOff;  // job ids are the printer's own
 
 int GiveUp(http_t* http, void*) {
   connectionStalled = true;
@@ -38,18 +43,22 @@ extern "C" http_t* httpAcceptConnection(int fd, int blocking) {
 
 bool ConnectionStalled() { return connectionStalled; }
 
-void MarkDocumentCutOff(pappl_job_t* job) {
+void MarkDocumentCutOff(pappl_job_t* job, pappl_jreason_t reason, const char* message) {
   const std::lock_guard<std::mutex> hold(cutOffLock);
-  cutOff.emplace(papplJobGetPrinter(job), papplJobGetID(job));
+  cutOff[{papplJobGetPrinter(job), papplJobGetID(job)}] = {reason, message};
 }
 
 bool DocumentCutOff(pappl_job_t* job) {
+  CutOff why;
   {
     const std::lock_guard<std::mutex> hold(cutOffLock);
-    if (cutOff.erase({papplJobGetPrinter(job), papplJobGetID(job)}) == 0) return false;
+    const auto found = cutOff.find({papplJobGetPrinter(job), papplJobGetID(job)});
+    if (found == cutOff.end()) return false;
+    why = found->second;
+    cutOff.erase(found);
   }
-  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "The document did not arrive whole.");
-  papplJobSetMessage(job, "The document did not arrive whole.");
-  papplJobSetReasons(job, PAPPL_JREASON_JOB_DATA_INSUFFICIENT, PAPPL_JREASON_NONE);
+  papplLogJob(job, PAPPL_LOGLEVEL_ERROR, "%s", why.message.c_str());
+  papplJobSetMessage(job, "%s", why.message.c_str());
+  papplJobSetReasons(job, why.reason, PAPPL_JREASON_NONE);
   return true;
 }

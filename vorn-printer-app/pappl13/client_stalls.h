@@ -22,8 +22,10 @@ extern "C" http_t* httpAcceptConnection(int fd, int blocking);
 
 // Whether this thread's client stopped sending: its last read ended for that.
 bool ConnectionStalled();
-// The job's document did not arrive whole.
-void MarkDocumentCutOff(pappl_job_t* job);
+// The job's document did not arrive whole: the job's reason and message once its turn comes.
+void MarkDocumentCutOff(pappl_job_t* job,
+                        pappl_jreason_t reason = PAPPL_JREASON_JOB_DATA_INSUFFICIENT,
+                        const char* message = "The document did not arrive whole.");
 // True, once, for a job whose client stopped sending its document; the job's message and
 // reasons then say so. The print callbacks ask it first and print nothing when it is.
 bool DocumentCutOff(pappl_job_t* job);

@@ -153,9 +153,11 @@ int main(int argc, char* argv[]) {
     for (size_t i = 0; i < codes.size(); i++) read += Scans(codes[i], method ? method(codes[i]) : Dots(), texts[i], "code");
     return std::to_string(read) + " of " + std::to_string(codes.size());
   };
-  const std::vector<std::string> lines = {"Flat white 2 7.00 Croissant 1 3.20",
-                                          "Total due 10.20 Card ending 4417",
-                                          "Thank you, see you soon! VAT 20%"};
+  const std::vector<std::string> lines = {
+      "Corner Cafe, 12 Harbour Street",  "Flat white 2 7.00 Croissant 1 3.20",
+      "Orange juice 1 3.30 Muffin 2 5.80", "Subtotal 19.30 VAT 20% 3.22",
+      "Total due 19.30 Card ending 4417", "Auth code 802211 Till 3 Receipt 981",
+      "Thank you, see you soon!",         "Open daily from 7 am to 6 pm"};
   std::string text;
   for (const std::string& l : lines) text += l;
   // Figures as NAME METHOD VALUE lines, for bench/run.sh.

@@ -54,8 +54,8 @@ raster=$build/bin/rastertovorn label=$(cups-config --serverbin)/filter/rastertol
 ppdc -d "$work/dymo" /usr/share/cups/drv/sample.drv
 dymo=$work/dymo/dymo.ppd
 "$build/bench/receipt-raster" 1 8000 "$work/long1.ras"         # a 1 m receipt, 1-bit
-"$build/bench/receipt-raster" 8 100000 "$work/grey.ras"        # 12.5 m of grey, to dither
-"$build/bench/receipt-raster" 8 24000 "$work/3m.ras"
+"$build/bench/receipt-raster" 8 23976 "$work/grey.ras"         # 3 m of grey (the longest page), to dither
+"$build/bench/receipt-raster" 8 23976 "$work/3m.ras"   # 3 m at 203 dpi, the longest page
 "$build/bench/receipt-raster" 8 800 "$work/10cm.ras"
 cupsfilter -p "$build/ppd/vorn.ppd" -m application/vnd.cups-raster examples/receipt.pdf \
   >"$work/sample.ras" 2>/dev/null
@@ -117,7 +117,7 @@ t_text_answered=$(calc %.4f "$(seconds 10 "$answering $text $(filter_args "$work
 d_silent=$(calc %.4f "$t_text_silent - $t_text_answered")
 throughput=$(calc %.1f "$bytes / $t_text_64m / 1e6")
 t_dither=$(seconds 5 "$raster $(filter_args "$work/grey.ras")")
-dither_rate=$(calc %.0f "100000 / $t_dither")
+dither_rate=$(calc %.0f "23976 / $t_dither")
 
 read -r t_receipt_long t_receipt_a4 < <(bench/receipt_time.sh "$build" 15)
 
@@ -170,7 +170,7 @@ r_receipt=n/a
   tone_row logo
   echo "| grey dither: grey QR codes (35 % on 10 %, 2.7 dots a module) read by zbarimg from the dots | $(study qr 2.7 driver) | before $(study qr 2.7 "driver, before"); direct binary search $(study qr 2.7 "direct binary search") | | all | $(all_of "$(study qr 2.7 driver)") |"
   echo "| grey dither: grey Code 128 bar codes read from the dots, 1.7 dots a module (2.0) | $(study code128 1.7 driver) ($(study code128 2.0 driver)) | before $(study code128 1.7 "driver, before") ($(study code128 2.0 "driver, before")) | | | |"
-  echo "| grey dither: text at 6/8/10 pt, of 98 characters tesseract reads wrongly | $text_ours | before $text_before | | <= before | $text_met |"
+  echo "| grey dither: text at 6/8/10 pt, of $(study text 6 driver | cut -d' ' -f3) characters tesseract reads wrongly | $text_ours | before $text_before | | <= before | $text_met |"
   echo "| grey dither: microseconds a 576-dot row, photo | $row_us | 50 | $(ratio "$row_us" 50) | <= 1.0 | $(met "$(ratio "$row_us" 50)" "<=" 1.0) |"
   echo "| rastertovorn: peak resident memory, KiB, 3 m receipt | $rss_3m | 10 cm receipt $rss_10cm | $r_rss_raster | <= 1.10 | $(met "$r_rss_raster" "<=" 1.10) |"
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"

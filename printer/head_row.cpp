@@ -97,13 +97,16 @@ void WindowLevels(const GreyDither& d, int headDots, uint8_t* low, uint8_t* high
       columnLow[x + kSide] = std::min(columnLow[x + kSide], ink[x]);
       columnHigh[x + kSide] = std::max(columnHigh[x + kSide], ink[x]);
     }
-  memset(low, 255, kWideHeadDots);
-  memset(high, 0, kWideHeadDots);
+  uint8_t lowest[kWideHeadDots], highest[kWideHeadDots];  // its own, so that nothing aliases them
+  memset(lowest, 255, sizeof lowest);
+  memset(highest, 0, sizeof highest);
   for (int dx = 0; dx <= 2 * kSide; dx++)
     for (int x = 0; x < headDots; x++) {
-      low[x] = std::min(low[x], columnLow[x + dx]);
-      high[x] = std::max(high[x], columnHigh[x + dx]);
+      lowest[x] = std::min(lowest[x], columnLow[x + dx]);
+      highest[x] = std::max(highest[x], columnHigh[x + dx]);
     }
+  memcpy(low, lowest, sizeof lowest);
+  memcpy(high, highest, sizeof highest);
 }
 
 // The new row's sides (a pure row's are its ink's), their changes and its solid dark dots, into

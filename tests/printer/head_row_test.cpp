@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "captured_sink.h"
+#include "page_rows.h"
+
 namespace {
 
 using Rows = std::vector<std::string>;
@@ -158,6 +161,31 @@ TEST(GreyDither, SameRowsGiveTheSameDots) {
   const Rows heads = Dither(twice, kWideHeadDots), once = Dither(rows, kWideHeadDots);
   EXPECT_NE(Rows(heads.begin() + 80, heads.end()), once);  // carried on, not started again
   EXPECT_EQ(Rows(heads.begin(), heads.begin() + 80), once);
+}
+
+// A page's rows through the page rule, as each copy prints them: the second copy's bytes are the
+// first's, the dither started afresh, whether the page is printed 1:1 or fitted to the head.
+TEST(GreyDither, EachCopyOfAPageGivesTheSameBytes) {
+  for (int width : {576, 1000}) {
+    std::string page;
+    for (int y = 0; y < 60; y++)
+      for (int x = 0; x < width; x++) page += static_cast<char>((x * 3 + y * 5) % 256);
+    Captured out;
+    static RasterEncoder encoder;
+    static PageRows rows;
+    StartRasterJob(encoder, CaptureTo(out), false, false);
+    std::vector<std::string> copies;
+    for (int copy = 0; copy < 2; copy++) {
+      const size_t from = out.bytes.size();
+      StartPageRows(rows, encoder, kPrinterModels[1], width, 0, false, false);
+      for (int y = 0; y < 60; y++)
+        AddPageRow(rows, reinterpret_cast<const uint8_t*>(page.data()) + static_cast<size_t>(y) * width);
+      FinishPageRows(rows);
+      copies.push_back(out.bytes.substr(from));
+    }
+    EXPECT_GT(copies[0].size(), 30u * 72) << width;  // a fitted page has 34 rows
+    EXPECT_EQ(copies[0], copies[1]) << width;
+  }
 }
 
 // Every head width the models may have and rows narrower and wider: centred, never past the

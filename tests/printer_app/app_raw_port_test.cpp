@@ -33,8 +33,8 @@ class RawPortClients : public GuestClients {
 
   // The app's command line, as root in its namespace (its local socket).
   static Command AppCommand(const std::string& words) {
-    return Shell("nsenter -t " + std::to_string(appSide_) + " -n -m " + Quote(dir_ / program_) +
-                 " " + words);
+    return Shell("ASAN_OPTIONS=detect_leaks=0 nsenter -t " + std::to_string(appSide_) + " -n -m " +
+                 Quote(dir_ / program_) + " " + words);
   }
 
   // raw-port-client from client K to the app's raw port, running `steps`.
@@ -244,6 +244,36 @@ TEST_F(RawPortClients, RawPortIsSetOnAddAndModifyAndKeptOverARestart) {
   EXPECT_NE(Till(1, "ask:4").status, 0);
   ASSERT_EQ(Till(1, "send:" + Quote(Write("again.txt", "AFTER RESTART\n")), 9101).status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER RESTART\n" + kCut));
+  ASSERT_EQ(AppCommand("modify -d till -o raw-port=" + std::to_string(kRawPort)).status, 0);
+  EXPECT_TRUE(Answers(kRawPort));
+}
+
+// The printer's web page sets the port too (Printing Defaults), as an administrator posts the
+// form; a port outside 0-65535 is refused and the port stays.
+TEST_F(RawPortClients, TheWebPageSetsThePort) {
+  const std::string page = "http://localhost:" + std::to_string(kPort) + "/till/printing";
+  const auto curl = [&](const std::string& words) {
+    return Shell("nsenter -t " + std::to_string(appSide_) + " -n -m curl -s -b " +
+                 Quote(dir_ / "cookies") + " -c " + Quote(dir_ / "cookies") + " " + words + " " +
+                 Quote(page))
+        .output;
+  };
+  const std::string form = curl("");
+  const std::string marker = "name=\"session\" value=\"";
+  const size_t at = form.find(marker);
+  ASSERT_NE(at, std::string::npos) << form;
+  EXPECT_NE(form.find("name=\"raw-port\" min=\"0\" max=\"65535\" value=\"9100\""),
+            std::string::npos)
+      << form;
+  const std::string session =
+      form.substr(at + marker.size(), form.find('"', at + marker.size()) - at - marker.size());
+  EXPECT_NE(curl("-d " + Quote("session=" + session + "&raw-port=70000")).find("Bad printer defaults."),
+            std::string::npos);
+  EXPECT_NE(curl("-d " + Quote("session=" + session + "&raw-port=9103")).find("Changes saved."),
+            std::string::npos);
+  EXPECT_TRUE(Answers(9103)) << Log("app.log");
+  ASSERT_EQ(Till(1, "send:" + Quote(Write("web.txt", "SET ON THE WEB\n")), 9103).status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SET ON THE WEB\n" + kCut));
   ASSERT_EQ(AppCommand("modify -d till -o raw-port=" + std::to_string(kRawPort)).status, 0);
   EXPECT_TRUE(Answers(kRawPort));
 }

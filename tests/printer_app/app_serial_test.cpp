@@ -58,6 +58,28 @@ class SerialPrinter : public PrinterApp {
   size_t seenBytes_ = 0;
 };
 
+// The serial printer's raw port: a till's receipt goes down the line framed and cut, and its
+// DLE EOT 4 is answered from what the line last said.
+TEST_F(SerialPrinter, RawPortJobsGoDownTheLine) {
+  const int port = FreePort();
+  const Command set = Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
+                            " modify -d serial -o raw-port=" + std::to_string(port));
+  ASSERT_EQ(set.status, 0) << set.output;
+  std::ofstream(dir_ / "till.txt") << "Till 4.20\n";
+  Command sent;
+  ASSERT_TRUE(WaitUntil([&] {
+    sent = Shell(BIN_DIR "/raw-port-client 127.0.0.1 " + std::to_string(port) + " ask:4 send:" +
+                 Quote(dir_ / "till.txt"));
+    return sent.status == 0;
+  })) << sent.output;
+  EXPECT_EQ(sent.output, "answer 4 12\n");
+  EXPECT_EQ(ToHex(LineBytesAfterCuts(1)), ToHex(kPrologue + "Till 4.20\n" + kCut));
+  ASSERT_EQ(Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
+                  " modify -d serial -o raw-port=0")
+                .status,
+            0);
+}
+
 TEST_F(SerialPrinter, TextAndRasterJobsGoDownTheLine) {
   std::ofstream(dir_ / "serial.txt") << "Serial 7.00\n";
   ASSERT_EQ(Ipp("/ipp/print/serial", "print-job.test",

@@ -2,10 +2,12 @@
 // the copies come with the job (IPP copies) or as pages from a CUPS everywhere queue.
 #include <fstream>
 
+#include "app_default_folders.h"
 #include "app_fixture.h"
 #include "ipptool_output.h"
 #include "raster_stream.h"
 #include "receipt_documents.h"
+#include "units.h"
 
 namespace {
 
@@ -89,6 +91,62 @@ TEST_F(PrinterApp, EverywhereQueueCopiesCountWhatPrinted) {
     EXPECT_EQ(Impressions(jobs), c.printed) << c.file << " cut=" << c.cut << "\n" << jobs;
   }
   Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/set-defaults.test", "-d drawer=none -d cut=job");
+}
+
+}  // namespace
+
+namespace {
+
+// A raster job cut off by a crash after its state was saved with two of its three pages counted:
+// printed again from its start, it reports the three pages it printed, not five.
+TEST_F(AppAtDefaultFolders, AJobPrintedAgainCountsItsImpressionsFromItsStart) {
+  const fs::path root = MakeTempDir("vorn-app-reprint");
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
+  // Three black pages of 3 m each: about 5 MB to print, seconds at the slow printer's pace.
+  const long rows = DotsFromMm(3000, 203);
+  const fs::path pages = WritePwg(root / "pages.pwg", "om_80mm-roll_80x3000mm", "sgray_8", 203,
+                                  rows, 3, 0, rows);
+  std::ofstream(dir_ / "printer/slow");
+  const Command sent = OwnIpp(port, "/ipp/print/till", "print-job.test",
+                              "-f " + Quote(pages) + " -d filetype=image/pwg-raster");
+  const int id = JobId(sent.output);
+  ASSERT_GT(id, 0) << sent.output;
+  const fs::path state = root / "lib/vorn-printer-app.state";
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(state).find("state=\"5\"") != std::string::npos; }))
+      << ReadFile(state);
+  kill(app, SIGKILL);
+  waitpid(app, nullptr, 0);
+  fs::remove(dir_ / "printer/slow");
+  // The state as a save after the second page leaves it.
+  std::string saved = ReadFile(state);
+  size_t job = saved.find("\nJob ");
+  while (job != std::string::npos &&
+         saved.substr(job, saved.find('\n', job + 1) - job).find(" id=\"" + std::to_string(id) + "\"") ==
+             std::string::npos)
+    job = saved.find("\nJob ", job + 1);
+  ASSERT_NE(job, std::string::npos) << saved;
+  job++;
+  const size_t end = saved.find('\n', job), count = saved.find(" imcompleted=\"", job);
+  if (count < end)
+    saved.erase(count, saved.find('"', count + 14) + 1 - count);
+  saved.insert(count < end ? count : end, " imcompleted=\"2\"");
+  std::ofstream(state, std::ios::trunc) << saved;
+  for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
+    seen_.insert(n);
+  app = StartOwnApp(root, port);
+  EXPECT_EQ(DecodePrintedRaster(NextJobBytes()).cuts, 1);
+  std::string answer;
+  EXPECT_TRUE(WaitUntil([&] {
+    answer = OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/job-impressions.test",
+                    "-d job=" + std::to_string(id))
+                 .output;
+    return IppValue(answer, "job-state") == "completed";
+  })) << answer;
+  EXPECT_EQ(Impressions(answer), 3) << answer;
+  Stop(app);
+  ForgetOwnApp(root);
 }
 
 }  // namespace

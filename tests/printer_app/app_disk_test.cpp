@@ -2,6 +2,7 @@
 // an acknowledged job is never lost, and a full disk refuses documents before they are
 // acknowledged and keeps the state file whole.
 #include <map>
+#include <regex>
 #include <set>
 
 #include "app_default_folders.h"
@@ -124,6 +125,52 @@ TEST_F(AppAtDefaultFolders, AFullDiskRefusesTheDocumentAndKeepsTheState) {
   EXPECT_TRUE(WaitUntil(
       [&] { return InOwnNamespace(app, "ls /var/spool/vorn-printer-app").output.empty(); }))
       << InOwnNamespace(app, "ls /var/spool/vorn-printer-app").output;
+  Stop(app);
+  ForgetOwnApp(root);
+}
+
+// A job that was printing when the app died, its name holding quotes and a state of its own: the
+// start reads the line as PAPPL wrote it (every value quoted, a backslash before a quote inside),
+// finds the job's own state and prints the job again. The part file of a save cut off by the kill
+// is removed.
+TEST_F(AppAtDefaultFolders, TheCrashRequeueReadsQuotedNames) {
+  const fs::path root = MakeTempDir("vorn-app-quoted");
+  const int port = FreePort();
+  pid_t app = StartOwnApp(root, port);
+  ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
+  const auto pause = [&](const char* operation) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
+                  std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  std::ofstream(root / "quoted.txt") << "QUOTED\n";
+  const char* name = R"(void " state="9"" sale)";
+  const Command sent =
+      OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/print-named.test",
+             "-f " + Quote(root / "quoted.txt") + " -d filetype=text/plain -d name=" + Quote(name));
+  const int id = JobId(sent.output);
+  ASSERT_GT(id, 0) << sent.output;
+  Stop(app);
+  // As a kill in the middle of the job would have left it: processing. PAPPL writes a line's
+  // values in the order of their names: the name, and the state inside it, come before the state.
+  const fs::path state = root / "lib/vorn-printer-app.state";
+  std::string saved = ReadFile(state);
+  const std::string quoted = R"( name="void \" state=\"9\"\" sale")";
+  const size_t at = saved.find(" id=\"" + std::to_string(id) + "\"" + quoted);
+  ASSERT_NE(at, std::string::npos) << saved;
+  const size_t own = saved.find(" state=\"3\"", at);
+  ASSERT_LT(own, saved.find('\n', at)) << saved;
+  saved[own + 8] = '5';
+  std::ofstream(state) << saved;
+  std::ofstream(state.string() + ".part") << "<Printer cut";
+  app = StartOwnApp(root, port);
+  EXPECT_FALSE(fs::exists(state.string() + ".part"));
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUOTED\n" + kCut)) << saved;
+  EXPECT_NE(ReadFile(root / "app.log")
+                .find("The job was printing when the app stopped: it prints again from its start."),
+            std::string::npos);
   Stop(app);
   ForgetOwnApp(root);
 }

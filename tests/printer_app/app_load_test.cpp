@@ -159,7 +159,7 @@ TEST_F(ShopLoad, OnlyTheNewestCompletedJobsAreKept) {
   EXPECT_TRUE(found(150));
   EXPECT_EQ(savedCompleted(), 100u);
   Stop(app);
-  if (!HasFailure()) ForgetOwnApp(root);
+  ForgetOwnApp(root);
 }
 
 }  // namespace

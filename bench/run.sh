@@ -5,8 +5,8 @@
 # model) on the same 1-bit receipt, its dithering rate, memory and bytes on the link; the sample
 # receipt's time through a PPD queue on its default page (its length read first) against the 297 mm
 # page named with the job; the grey dither's study (bench/dither_study.cpp: its tone against direct
-# binary search, the grey codes and text read back, its time a row). Prints one markdown table and
-# writes it to OUT.
+# binary search, the grey codes and text read back, its time a row); vorn-printer-app's memory and
+# Print-Job answer as jobs go by. Prints one markdown table and writes it to OUT.
 # usage: bench/run.sh BUILD_DIR OUT
 set -euo pipefail
 build=$1 out=$2
@@ -120,6 +120,7 @@ t_dither=$(seconds 5 "$raster $(filter_args "$work/grey.ras")")
 dither_rate=$(calc %.0f "23976 / $t_dither")
 
 read -r t_receipt_long t_receipt_a4 < <(bench/receipt_time.sh "$build" 15)
+read -r rss_app_1000 rss_app_4000 t_app_first t_app_later < <(bench/app_load.sh "$build")
 
 # The grey dither's study: figures as KIND PICTURE METHOD VALUE lines.
 mkdir "$work/dither"
@@ -151,6 +152,9 @@ r_bytes=$(ratio "$link_bytes" "$link_least")
 r_conv=$(ratio "$per_byte_conv" "$per_byte_sent")
 r_receipt=n/a
 [ "$t_receipt_a4" = n/a ] || r_receipt=$(ratio "$t_receipt_long" "$t_receipt_a4")
+app_growth=$(calc %.0f "($rss_app_4000 - $rss_app_1000) / 3")
+r_app_growth=$(ratio "$app_growth" "$rss_app_1000")
+r_app_later=$(ratio "$t_app_later" "$t_app_first")
 {
   echo "| measure | texttovorn / commandtovorn | compared with | ratio | target | met |"
   echo "|---|---|---|---|---|---|"
@@ -176,6 +180,8 @@ r_receipt=n/a
   echo "| rastertovorn: bytes on the link, sample receipt | $link_bytes | least possible $link_least | $r_bytes | <= 1.02 | $(met "$r_bytes" "<=" 1.02) |"
   echo "| texttovorn: instructions per byte, UTF-8 receipt to PC858 | $per_byte_conv | as sent $per_byte_sent | $r_conv | <= 2.0 | $(met "$r_conv" "<=" 2.0) |"
   echo "| PPD queue: sample receipt, lp to its last byte, s, default page, its own length read first | $t_receipt_long | 297 mm page named $t_receipt_a4 | $r_receipt | <= 1.5 | $(met "$r_receipt" "<=" 1.5) |"
+  echo "| vorn-printer-app: resident memory added per 1,000 text jobs, KiB (from 1,000 to 4,000 jobs) | $app_growth | resident after 1,000 jobs $rss_app_1000 | $r_app_growth | <= 0.05 | $(met "$r_app_growth" "<=" 0.05) |"
+  echo "| vorn-printer-app: Print-Job answer, median ms, 500 jobs after 3,000 | $t_app_later | first 500 jobs $t_app_first | $r_app_later | <= 1.25 | $(met "$r_app_later" "<=" 1.25) |"
   echo "| instructions, 4 KiB receipt | $i_text_4k | cat $i_cat_4k | $(ratio "$i_text_4k" "$i_cat_4k") | | |"
   echo "| instructions, 64 MiB job | $i_text_64m | gziptoany $i_gzip_64m, cat $i_cat_64m | $(ratio "$i_text_64m" "$i_gzip_64m") | | |"
   echo "| wall time, 4 KiB receipt, ms | $(calc %.2f "$t_text_4k * 1000") | gziptoany $(calc %.2f "$t_gzip_4k * 1000"), cat $(calc %.2f "$t_cat_4k * 1000") | $(ratio "$t_text_4k" "$t_gzip_4k") | | |"

@@ -31,8 +31,9 @@ PRINTER_TEST_PACKAGES=(zbar-tools tesseract-ocr)
 # own LAN).
 TEST_PACKAGES=("${TEST_BUILD_PACKAGES[@]}" "${PRINTER_TEST_PACKAGES[@]}" valgrind clang libclang-rt-14-dev lintian man-db cups-ipp-utils chromium curl qrencode iproute2)
 # To benchmark: callgrind, wall times, peak memory, write calls; the grey dither's study reads its
-# codes and text back as the printer side's tests do and draws its text in DejaVu Sans.
-BENCH_PACKAGES=("${PRINTER_TEST_PACKAGES[@]}" valgrind hyperfine time strace fonts-dejavu-core)
+# codes and text back as the printer side's tests do and draws its text in DejaVu Sans; ipptool
+# drives the app under load.
+BENCH_PACKAGES=("${PRINTER_TEST_PACKAGES[@]}" valgrind hyperfine time strace fonts-dejavu-core cups-ipp-utils)
 # To check the documented installs on a clean Debian 12 root (scripts/check-install).
 CHECK_INSTALL_PACKAGES=(debootstrap)
 

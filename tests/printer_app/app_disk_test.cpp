@@ -165,7 +165,8 @@ TEST_F(AppAtDefaultFolders, TheCrashRequeueReadsQuotedNames) {
   std::ofstream(state) << saved;
   std::ofstream(state.string() + ".part") << "<Printer cut";
   app = StartOwnApp(root, port);
-  EXPECT_FALSE(fs::exists(state.string() + ".part"));
+  // Gone, or a save's own by now.
+  EXPECT_NE(ReadFile(state.string() + ".part"), "<Printer cut");
   ASSERT_EQ(pause("Resume-Printer"), 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUOTED\n" + kCut)) << saved;
   EXPECT_NE(ReadFile(root / "app.log")

@@ -99,9 +99,10 @@ class RawPortClients : public GuestClients {
   }
 };
 
-// A text receipt and a POS library's stream (its own reset, code table, QR code and cut), each on a
+// A text receipt and a till's stream (its own reset, code table, QR code and cut), each on a
 // connection of its own, print framed as the driver frames raw jobs: the prologue, the bytes as
-// sent, the cut; each is a job of the client's address, as an IPP guest's is.
+// sent, the cut; each is a job of the client's address, as an IPP guest's is, and the POS
+// libraries' receipts lose their drawer commands as a guest's do.
 TEST_F(RawPortClients, TextAndAPosLibrarysReceiptPrintFramedAndCut) {
   const std::string text = "TABLE 4\nFLAT WHITE   3.50\nTOTAL        3.50\n";
   ASSERT_EQ(Till(1, "send:" + Quote(Write("sale.txt", text))).status, 0);
@@ -115,6 +116,18 @@ TEST_F(RawPortClients, TextAndAPosLibrarysReceiptPrintFramedAndCut) {
   EXPECT_NE(log.find("Raw job of " + std::to_string(pos.size()) + " bytes from raw@10.88.1.2."),
             std::string::npos)
       << log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+  // The POS client libraries' own receipts arrive as an IPP guest's do: whole but for the drawer.
+  for (const char* receipt : {"escpos", "node-thermal-printer-epson", "node-thermal-printer-tanca",
+                              "node-thermal-printer-custom"}) {
+    const std::string folder = SOURCE_DIR "/tests/printer/pos_receipts/";
+    ASSERT_EQ(Till(1, "send:" + Quote(folder + receipt + ".bin")).status, 0) << receipt;
+    EXPECT_EQ(ToHex(NextJobBytes()),
+              ToHex(kPrologue + ReadFile(folder + receipt + ".guest.bin") + kCut))
+        << receipt;
+    EXPECT_NE(EndedJob(RawJobOf(1)).find("The job's drawer commands were left out"),
+              std::string::npos)
+        << receipt;
+  }
 }
 
 // A printer of another make, on a generic model, takes raw jobs the same way: framed with its own

@@ -86,11 +86,13 @@ void ExpireNow(pappl_system_t* system) {
 }  // namespace
 
 bool PeerAddress(pappl_client_t* client, char* buffer, size_t size) {
+  return SocketPeerAddress(httpGetFd(papplClientGetHTTP(client)), buffer, size);
+}
+
+bool SocketPeerAddress(int fd, char* buffer, size_t size) {
   sockaddr_storage peer{};
   socklen_t length = sizeof peer;
-  if (getpeername(httpGetFd(papplClientGetHTTP(client)), reinterpret_cast<sockaddr*>(&peer),
-                  &length) != 0)
-    return false;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
   if (peer.ss_family == AF_INET)
     return inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in&>(peer).sin_addr, buffer,
                      static_cast<socklen_t>(size)) != nullptr;

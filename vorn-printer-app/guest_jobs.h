@@ -10,6 +10,8 @@
 // The connection's own peer address as text, an IPv4-mapped one as IPv4 (never the Host header,
 // which the client writes); false for the local socket.
 bool PeerAddress(pappl_client_t* client, char* buffer, size_t size);
+// The same for a connection that is no PAPPL client's (the raw port's).
+bool SocketPeerAddress(int fd, char* buffer, size_t size);
 
 // The owner name of a guest's jobs: NAME@ADDRESS, from requesting-user-name ("guest" when none)
 // and the peer address. No account's name ends in an address, so no guest owns a user's jobs.

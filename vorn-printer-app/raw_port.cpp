@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "document_type.h"
+#include "guest_jobs.h"
 #include "job_settings.h"
 #include "pappl13/job_with_file.h"
 #include "request_rules.h"
@@ -177,24 +178,6 @@ void MatchListeners(RawPorts& ports) {
   }
 }
 
-// The peer's address as text, an IPv4-mapped one as IPv4.
-std::string PeerAddress(int fd) {
-  sockaddr_storage peer{};
-  socklen_t length = sizeof peer;
-  char text[INET6_ADDRSTRLEN] = "";
-  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return text;
-  if (peer.ss_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&peer)->sin_addr, text, sizeof text);
-  } else if (peer.ss_family == AF_INET6) {
-    const in6_addr& address = reinterpret_cast<sockaddr_in6*>(&peer)->sin6_addr;
-    if (IN6_IS_ADDR_V4MAPPED(&address))
-      inet_ntop(AF_INET, &address.s6_addr[12], text, sizeof text);
-    else
-      inet_ntop(AF_INET6, &address, text, sizeof text);
-  }
-  return text;
-}
-
 size_t ConnectionsOf(const RawPorts& ports, const std::string& printer) {
   size_t count = 0;
   for (const Connection& connection : ports.connections) count += connection.printer == printer;
@@ -303,7 +286,9 @@ void Accept(RawPorts& ports, const Listener& listener) {
   Connection connection;
   connection.fd = fd;
   connection.printer = listener.printer;
-  connection.address = PeerAddress(fd);
+  char address[INET6_ADDRSTRLEN] = "unknown";
+  SocketPeerAddress(fd, address, sizeof address);
+  connection.address = address;
   ports.connections.push_back(connection);
 }
 

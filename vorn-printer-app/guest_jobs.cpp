@@ -29,15 +29,21 @@ const char* GuestAddressOf(const char* owner) {
 struct HeldCount {
   const char* address;  // the asking guest's
   int fromAddress = 0, inAll = 0;
+  int waitingFromAddress = 0, waitingInAll = 0;  // held or pending
 };
 
 void CountHeldJob(pappl_job_t* job, void* data) {
   auto* count = static_cast<HeldCount*>(data);
-  if (papplJobGetState(job) != IPP_JSTATE_HELD) return;
+  const ipp_jstate_t state = papplJobGetState(job);
+  if (state != IPP_JSTATE_HELD && state != IPP_JSTATE_PENDING) return;
   const char* address = GuestAddressOf(papplJobGetUsername(job));
   if (address == nullptr) return;
+  const bool own = strcmp(address, count->address) == 0;
+  count->waitingInAll++;
+  count->waitingFromAddress += own;
+  if (state != IPP_JSTATE_HELD) return;
   count->inAll++;
-  if (strcmp(address, count->address) == 0) count->fromAddress++;
+  count->fromAddress += own;
 }
 
 void CountPrintersHeldJobs(pappl_printer_t* printer, void* data) {
@@ -137,10 +143,14 @@ bool GuestMayHoldAnotherJob(pappl_client_t* client, const char* guestName) {
   count.address = GuestAddressOf(guestName);
   if (count.address == nullptr) return false;
   papplSystemIteratePrinters(system, CountPrintersHeldJobs, &count);
-  if (count.fromAddress < kGuestHeldPerAddress && count.inAll < kGuestHeldInAll) return true;
+  if (count.fromAddress < kGuestHeldPerAddress && count.inAll < kGuestHeldInAll &&
+      count.waitingFromAddress < kGuestWaitingPerAddress && count.waitingInAll < kGuestWaitingInAll)
+    return true;
   papplLogClient(client, PAPPL_LOGLEVEL_WARN,
-                 "Refused a job of %s: %d held jobs from its address, %d from all guests.",
-                 guestName, count.fromAddress, count.inAll);
+                 "Refused a job of %s: %d held and %d waiting jobs from its address, %d held and "
+                 "%d waiting from all guests.",
+                 guestName, count.fromAddress, count.waitingFromAddress, count.inAll,
+                 count.waitingInAll);
   return false;
 }
 

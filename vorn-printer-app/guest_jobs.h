@@ -19,11 +19,16 @@ const char* GuestName(pappl_client_t* client, char* buffer, size_t size);
 
 // Whether the guest's request may go on: a new job (Print-Job, Create-Job) or a hold is refused
 // while the guest's address holds kGuestHeldPerAddress jobs or all guests together kGuestHeldInAll,
-// once the expired ones are gone.
+// once the expired ones are gone, or has kGuestWaitingPerAddress jobs waiting to print (all guests
+// kGuestWaitingInAll).
 bool GuestMayHoldAnotherJob(pappl_client_t* client, const char* guestName);
 
 inline constexpr int kGuestHeldPerAddress = 4;
 inline constexpr int kGuestHeldInAll = 16;
+// Jobs that wait to print, held or pending: while the paper is out, a guest's queue stays short and
+// the till's own receipt comes after a few at most.
+inline constexpr int kGuestWaitingPerAddress = 8;
+inline constexpr int kGuestWaitingInAll = 32;
 
 // Guests' held jobs are cancelled `seconds` after they were made (the held-job-expiry option).
 void ExpireGuestHeldJobs(pappl_system_t* system, int seconds);

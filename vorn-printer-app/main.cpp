@@ -17,6 +17,7 @@
 #include "access.h"
 #include "command_line.h"
 #include "app_job.h"
+#include "document_caps.h"
 #include "document_type.h"
 #include "drivers.h"
 #include "framed_job.h"
@@ -178,6 +179,7 @@ pappl_system_t* CreateSystem(int count, cups_option_t* options, void*) {
   papplSystemAddMIMEFilter(system, "image/pwg-raster", kEscPosFormat, PrintRasterFile, nullptr);
   papplSystemAddMIMEFilter(system, "image/urf", kEscPosFormat, PrintRasterFile, nullptr);
   papplSystemSetMIMECallback(system, TypeDocument, nullptr);
+  SetDocumentRoom(RoomForDocument);
   papplSystemSetFooterHTML(system, "Vorn receipt printers");
   GiveFormatlessJobsAFormat(paths.state.c_str());
   SetStatePath(system, paths.state.c_str(), paths.spool.c_str());

@@ -85,6 +85,62 @@ TEST_F(GuestClients, SmuggledCommandsNeverReachThePrinter) {
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT\n" + kCut));
 }
 
+// A compressed document counts as what it becomes: one that becomes more than the app's bound is
+// refused with its IPP status, and nothing of it prints; a small one prints.
+TEST_F(GuestClients, ACompressedDocumentCountsExpanded) {
+  constexpr size_t kMaxDocumentBytes = size_t(64) << 20;  // the app's bound
+  {
+    std::ofstream large(dir_ / "large.txt");
+    const std::string line(79, 'x');
+    for (size_t written = 0; written <= kMaxDocumentBytes; written += 80) large << line << '\n';
+  }
+  const Command refused = Guest(2, "/ipp/print/receipt", "print-gzip.test",
+                                "-f " + Quote(dir_ / "large.txt"));
+  fs::remove(dir_ / "large.txt");
+  EXPECT_NE(refused.output.find("status-code = client-error-request-entity-too-large"),
+            std::string::npos)
+      << refused.output.substr(0, 3000) << Log("app.log");
+  EXPECT_NE(refused.output.find("larger than 64 MiB"), std::string::npos)
+      << refused.output.substr(0, 3000);
+  std::ofstream(dir_ / "small.txt") << "SMALL\n";
+  const Command printed = Guest(2, "/ipp/print/receipt", "print-gzip.test",
+                                "-f " + Quote(dir_ / "small.txt"));
+  ASSERT_NE(printed.output.find("status-code = successful-ok"), std::string::npos)
+      << printed.output;
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SMALL\n" + kCut));
+}
+
+// While the paper is out, a guest's jobs that wait to print are bounded too, not only its held ones.
+TEST_F(GuestClients, AGuestsWaitingJobsAreBounded) {
+  constexpr int kGuestWaiting = 8;  // the app's bound
+  SetPaper("out");
+  std::ofstream(dir_ / "sale.txt") << "WAITING\n";
+  const Command run = Guest(3, "/ipp/print/receipt", "print-job.test",
+                            "-f " + Quote(dir_ / "sale.txt") + " -d filetype=text/plain",
+                            kGuestWaiting + 2);
+  static const std::regex status(R"(status-code = ([a-z-]+))");
+  std::vector<std::string> statuses;
+  for (std::sregex_iterator at(run.output.begin(), run.output.end(), status), end; at != end; ++at)
+    statuses.push_back((*at)[1]);
+  const long accepted = std::count(statuses.begin(), statuses.end(), "successful-ok");
+  SetPaper("ok");
+  // One job may be printing (waiting for paper) rather than waiting its turn.
+  EXPECT_GE(accepted, kGuestWaiting) << run.output.substr(0, 3000);
+  EXPECT_LE(accepted, kGuestWaiting + 1) << run.output.substr(0, 3000);
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.back(), "server-error-service-unavailable") << run.output.substr(0, 3000);
+  // Each accepted job prints once (one after another, maybe on one connection).
+  std::string printed;
+  const auto receipts = [&] {
+    long count = 0;
+    for (size_t at = printed.find("WAITING"); at != std::string::npos; at = printed.find("WAITING", at + 1))
+      count++;
+    return count;
+  };
+  for (long i = 0; i < accepted && receipts() < accepted; i++) printed += NextJobBytes();
+  EXPECT_EQ(receipts(), accepted);
+}
+
 TEST_F(GuestClients, HeldJobsAreBoundedPerAddressAndInAllAndExpire) {
   int firstJob = 0;
   const auto create = [&](int client, int times) {

@@ -51,7 +51,11 @@ void Refuse(pappl_client_t* client, pappl_job_t* job, ipp_status_t status, const
 
 bool OutOfRoom(int error) { return error == ENOSPC || error == EDQUOT; }
 
+void (*roomFor)(pappl_system_t* system, DocumentRoom& room) = nullptr;
+
 }  // namespace
+
+void SetDocumentRoom(void (*room)(pappl_system_t* system, DocumentRoom& room)) { roomFor = room; }
 
 extern "C" void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job) {
   http_t* http = papplClientGetHTTP(client);
@@ -61,11 +65,22 @@ extern "C" void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* j
   char buffer[65536];
   ssize_t got;
   long total = 0;
+  // Counted as it arrives expanded; past the room, read on unwritten (a bounded while) so that
+  // the client is there for the answer.
+  DocumentRoom room{UINT64_MAX, IPP_STATUS_OK, ""};
+  if (roomFor != nullptr) roomFor(papplClientGetSystem(client), room);
   // Read to the end whatever the writes do, so that the client is there for the answer.
   while ((got = httpRead2(http, buffer, sizeof buffer)) > 0) {
+    total += got;
+    if (static_cast<uint64_t>(total) > room.bytes + (uint64_t(16) << 20)) break;
+    if (static_cast<uint64_t>(total) > room.bytes) continue;
     if (error == 0 && write(file, buffer, static_cast<size_t>(got)) != got)
       error = errno != 0 ? errno : ENOSPC;
-    total += got;
+  }
+  if (static_cast<uint64_t>(total) > room.bytes) {
+    if (file >= 0) close(file), unlink(filename);
+    Refuse(client, job, room.status, room.message);
+    return;
   }
   if (file >= 0 && error == 0 && fsync(file) != 0) error = errno;
   if (file >= 0 && close(file) != 0 && error == 0) error = errno;

@@ -19,3 +19,16 @@
 #include <pappl/pappl.h>
 
 extern "C" void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* job);
+
+#include <cstdint>
+
+// The most that a document arriving now may hold, counted as it arrives expanded (a gzip upload as
+// what it becomes), and the answer to one that holds more: read on unwritten for a bounded while,
+// then refused with `status` and `message`.
+struct DocumentRoom {
+  uint64_t bytes;
+  ipp_status_t status;
+  char message[256];
+};
+// The app's bound, asked for each document; none until it is set.
+void SetDocumentRoom(void (*room)(pappl_system_t* system, DocumentRoom& room));

@@ -164,3 +164,4 @@ void ExpireGuestHeldJobs(pappl_system_t* system, int seconds) {
       },
       nullptr);
 }
+

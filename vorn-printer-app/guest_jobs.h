@@ -32,3 +32,4 @@ inline constexpr int kGuestWaitingInAll = 32;
 
 // Guests' held jobs are cancelled `seconds` after they were made (the held-job-expiry option).
 void ExpireGuestHeldJobs(pappl_system_t* system, int seconds);
+

@@ -425,6 +425,18 @@ TEST_F(ShopLan, OnlyValidValuesAreAccepted) {
       Ipp("10.77.0.3", "", "/ipp/print/till", "identify.test", "-d message=" + Word(message));
   EXPECT_EQ(identify.status, 0) << identify.output;
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex("\x1b@p" + std::string(47, 'M') + "\n" + kCut));
+  // A printer prints and cuts its identification once a minute, whoever asks again.
+  for (const char* from : {"10.77.0.3", "10.77.0.2"})
+    EXPECT_EQ(Ipp(from, "", "/ipp/print/till", "identify.test", "-d message=again").status, 0);
+  EXPECT_EQ(Local("/ipp/print/till", "identify.test", "-d message=again").status, 0);
+  EXPECT_TRUE(WaitUntil([] {
+    const std::string log = ReadFile(root_ / "app.log");
+    size_t count = 0;
+    for (size_t at = log.find("Not identified"); at != std::string::npos;
+         at = log.find("Not identified", at + 1))
+      count++;
+    return count == 3;
+  })) << ReadFile(root_ / "app.log").substr(0, 0);
 }
 
 // A second server on the same state file or socket says so and stops; the first goes on.

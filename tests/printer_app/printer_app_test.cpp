@@ -179,6 +179,17 @@ TEST_F(PrinterApp, WebInterfaceShowsThePrinterAndItsState) {
       << page.output;
 }
 
+// No page that shows jobs, receipts or settings is kept by a browser or a proxy.
+TEST_F(PrinterApp, PagesAreNeverStored) {
+  for (const char* path : {"/", "/jobs", "/receipt/", "/receipt/jobs", "/receipt/printing",
+                           "/receipt/receipts", "/receipt/status"}) {
+    const Command headers = Shell("curl -s -D - -o /dev/null " +
+                                  Quote("http://localhost:" + std::to_string(port_) + path));
+    EXPECT_NE(headers.output.find("Cache-Control: no-store"), std::string::npos)
+        << path << ": " << headers.output;
+  }
+}
+
 // The printer page's buttons, as a browser posts them: the test page is the printer's own self-test
 // (DC2 T) in the text frame; Identify Printer prints the message and cuts.
 TEST_F(PrinterApp, WebInterfaceTestPageAndIdentify) {

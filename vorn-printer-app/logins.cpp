@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "guest_jobs.h"
 #include "peer_identity.h"
@@ -105,14 +106,26 @@ void CountFailure(const char* address, const unsigned char (&login)[32]) {
   memcpy(entry->login, login, sizeof login);
 }
 
+// Every check's answer comes this long after it began, right or wrong: PAM's own delay after a
+// failure (pam_unix's 1-2 s) is not slept, so that the time does not tell a right password; the
+// throttle above bounds the guesses instead.
+constexpr auto kLoginAnswerTime = std::chrono::milliseconds(250);
+
+void NoFailDelay(int, unsigned, void*) {}
+
 bool PasswordIsRight(const char* pamService, const char* user, const char* password) {
+  const auto started = std::chrono::steady_clock::now();
   const char* credentials[] = {user, password};
   const pam_conv conversation = {Converse, credentials};
   pam_handle_t* pam = nullptr;
-  if (pam_start(pamService, user, &conversation, &pam) != PAM_SUCCESS) return false;
-  const bool right = pam_authenticate(pam, PAM_SILENT) == PAM_SUCCESS &&
-                     pam_acct_mgmt(pam, PAM_SILENT) == PAM_SUCCESS;
-  pam_end(pam, PAM_SUCCESS);
+  bool right = false;
+  if (pam_start(pamService, user, &conversation, &pam) == PAM_SUCCESS) {
+    pam_set_item(pam, PAM_FAIL_DELAY, reinterpret_cast<const void*>(NoFailDelay));
+    right = pam_authenticate(pam, PAM_SILENT) == PAM_SUCCESS &&
+            pam_acct_mgmt(pam, PAM_SILENT) == PAM_SUCCESS;
+    pam_end(pam, PAM_SUCCESS);
+  }
+  std::this_thread::sleep_until(started + kLoginAnswerTime);
   return right;
 }
 

@@ -339,6 +339,9 @@ TEST_F(ShopLan, WebFormsRefuseCrossSiteRequests) {
   } cases[] = {
       {"first.jar", first, "-H 'Origin: https://evil.example'", "403"},
       {"first.jar", first, "-H 'Referer: http://evil.example/page'", "403"},
+      // the same host on another port is another site
+      {"first.jar", first, "-H 'Origin: https://10.77.0.1:8001'", "403"},
+      {"first.jar", first, "-H 'Referer: http://10.77.0.1:631/admin'", "403"},
       {"second.jar", first, "-H 'Origin: https://10.77.0.1:8000'", "200"},  // another's token
       {"first.jar", "", "-H 'Origin: https://10.77.0.1:8000'", "200"},
   };
@@ -361,11 +364,20 @@ TEST_F(ShopLan, WebFormsRefuseCrossSiteRequests) {
 // does not administer looks like a wrong one.
 TEST_F(ShopLan, GuessedPasswordsAreSlowedAndLookAlike) {
   const std::string create = "-d name=guess -d driver=vorn_80mm -d device=socket://127.0.0.1:9";
-  for (const char* login : {"vornclerk:shop-secret", "vorntest:wrong-0"}) {
+  // A right password of an account that does not administer and a wrong one: the same answer, as
+  // soon (PAM's failure delay, 1-2 s, is not slept; a bound, not a measure of speed).
+  std::chrono::steady_clock::duration took[2];
+  int index = 0;
+  for (const char* login : {"vornclerk:shop-secret", "vornclerk:wrong-0"}) {
+    const auto started = std::chrono::steady_clock::now();
     const Command refused = Ipp("10.77.0.3", login, "/ipp/system", "create-printer.test", create);
+    took[index++] = std::chrono::steady_clock::now() - started;
     EXPECT_NE(refused.output.find("client-error-not-authenticated"), std::string::npos)
         << login << ": " << refused.output;
   }
+  EXPECT_LT(std::chrono::abs(took[0] - took[1]), std::chrono::milliseconds(600))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took[0]).count() << " ms and "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(took[1]).count() << " ms";
   // Guesses, each followed by the right password: once the waits grow past the time between two
   // tries, the right password is refused too, and answered at once.
   const auto resume = [](const std::string& from) {

@@ -365,16 +365,24 @@ TEST_F(ShopLan, WebFormsRefuseCrossSiteRequests) {
 TEST_F(ShopLan, GuessedPasswordsAreSlowedAndLookAlike) {
   const std::string create = "-d name=guess -d driver=vorn_80mm -d device=socket://127.0.0.1:9";
   // A right password of an account that does not administer and a wrong one: the same answer, as
-  // soon (PAM's failure delay, 1-2 s, is not slept; a bound, not a measure of speed).
-  std::chrono::steady_clock::duration took[2];
-  int index = 0;
-  for (const char* login : {"vornclerk:shop-secret", "vornclerk:wrong-0"}) {
-    const auto started = std::chrono::steady_clock::now();
+  // soon (PAPPL's failure delay, 1-2 s, is not slept; a bound, not a measure of speed). One request
+  // each (ipptool asks again after a 401), the quicker of two, after a first connection.
+  for (const char* login : {"vornclerk:shop-secret", "vorntest:wrong-0"}) {
     const Command refused = Ipp("10.77.0.3", login, "/ipp/system", "create-printer.test", create);
-    took[index++] = std::chrono::steady_clock::now() - started;
     EXPECT_NE(refused.output.find("client-error-not-authenticated"), std::string::npos)
         << login << ": " << refused.output;
   }
+  std::chrono::steady_clock::duration took[2] = {std::chrono::hours(1), std::chrono::hours(1)};
+  for (int round = 0; round < 2; round++)
+    for (int right = 0; right < 2; right++) {
+      const std::string login =
+          right ? "vornclerk:shop-secret" : "vornclerk:wrong-" + std::to_string(round);
+      const auto started = std::chrono::steady_clock::now();
+      const Command page =
+          Curl("10.77.0.3", "-u " + login + " -o /dev/null -w '%{http_code}'", "/till/printing");
+      took[right] = std::min(took[right], std::chrono::steady_clock::now() - started);
+      EXPECT_EQ(page.output, "401") << login;
+    }
   EXPECT_LT(std::chrono::abs(took[0] - took[1]), std::chrono::milliseconds(600))
       << std::chrono::duration_cast<std::chrono::milliseconds>(took[0]).count() << " ms and "
       << std::chrono::duration_cast<std::chrono::milliseconds>(took[1]).count() << " ms";

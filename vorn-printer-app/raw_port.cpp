@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -340,6 +341,14 @@ void Serve(RawPorts* ports) {
 
 void StartRawPorts(pappl_system_t* system, const std::string& listenName,
                    const std::string& spoolFolder, const std::string& drawerClients) {
+  // Streams that an earlier process was still receiving: their clients were told nothing, as a
+  // printer switched off tells them nothing, and no job holds them.
+  std::error_code failed;
+  for (const auto& entry : std::filesystem::directory_iterator(spoolFolder, failed)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("raw-", 0) == 0 && name.size() > 5 && name.ends_with(".part"))
+      std::filesystem::remove(entry.path(), failed);
+  }
   auto* ports = new RawPorts{system, listenName, spoolFolder, drawerClients, {}, {}, {}, 0};
   std::thread(Serve, ports).detach();  // for the server's life
 }

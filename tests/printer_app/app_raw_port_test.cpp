@@ -245,15 +245,17 @@ TEST_F(RawPortClients, AStreamOverTheBoundEndsAbortedAndPrintsNothing) {
 }
 
 // The port set by `add` moves with `modify`, is saved with the printer and is taken again after
-// a restart; the port it left takes no connection.
+// a restart; the port it left takes no connection; what the stopped app was receiving is gone.
 TEST_F(RawPortClients, RawPortIsSetOnAddAndModifyAndKeptOverARestart) {
   const Command moved = AppCommand("modify -d till -o raw-port=9101");
   ASSERT_EQ(moved.status, 0) << moved.output;
   ASSERT_TRUE(Answers(9101)) << Log("app.log");
   EXPECT_TRUE(WaitUntil([] { return Till(1, "ask:4").status != 0; })) << "9100 still listens";
   Stop(app_);
+  const fs::path leftover = Write("spool/raw-1-1.part", "A STREAM CUT OFF BY THE STOP");
   StartInNamespace();
   EXPECT_TRUE(Answers(9101)) << Log("app.log");
+  EXPECT_FALSE(fs::exists(leftover)) << "a stream the stopped app was receiving is left behind";
   EXPECT_NE(Till(1, "ask:4").status, 0);
   ASSERT_EQ(Till(1, "send:" + Quote(Write("again.txt", "AFTER RESTART\n")), 9101).status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER RESTART\n" + kCut));

@@ -231,15 +231,38 @@ bool Step(GreyDither& d, const uint8_t* source, int headFrom, int length, uint8_
   d.oldest = (slot + 1) % kRows;
   const long y = d.given++;
   const uint8_t* ink = d.ink[slot];
+  d.givenPure = givenPure;
   if (givenPure) {
     memset(d.error, 0, sizeof d.error);
     for (int x = 0; x < headDots; x++)
       if (ink[x]) SetDot(head, x);
+    memcpy(d.pureHead, head, headDots / 8);
     return true;
   }
   int16_t threshold[kWideHeadDots];
   FindTwoLevels(d, headDots, low, high, threshold);
   Diffuse(d, y, headDots, ink, threshold, head);
+  return true;
+}
+
+// Whether the row is the one taken last again.
+bool SameAsNewest(const GreyDither& d, const uint8_t* source, int headFrom, int length,
+                  uint8_t flip) {
+  const uint8_t* ink = d.ink[d.newest] + headFrom;
+  uint8_t differs = 0;
+  for (int i = 0; i < length; i++) differs |= static_cast<uint8_t>((source[i] ^ flip) ^ ink[i]);
+  return differs == 0;
+}
+
+// A run of one pure row (a black area, a bar code's bars) that fills the window and more: taking
+// the row again changes nothing that the window holds, so the row given is the one given before,
+// without the window's work (a page of solid black is millions of such rows).
+bool RepeatPureRow(GreyDither& d, int headDots, uint8_t* head) {
+  if (d.sameRows <= kRows || !d.givenPure || d.pending != kDitherDelayRows) return false;
+  memcpy(head, d.pureHead, headDots / 8);
+  d.newest = (d.newest + 1) % kRows;
+  d.oldest = (d.oldest + 1) % kRows;
+  d.given++;
   return true;
 }
 
@@ -276,8 +299,12 @@ bool GreyRowToHead(GreyDither& dither, const uint8_t* row, int width, bool zeroI
       return true;
     }
     dither.whiteRows++;
+    dither.sameRows = 0;
   } else {
     dither.whiteRows = 0;
+    const bool same = SameAsNewest(dither, row + span.source, span.head, span.length, flip);
+    dither.sameRows = same ? std::min(dither.sameRows + 1, kRows + 1) : 0;
+    if (RepeatPureRow(dither, headDots, head)) return true;
   }
   return Step(dither, row + span.source, span.head, span.length, flip, headDots, true, head);
 }

@@ -27,6 +27,9 @@ struct GreyDither {
   int pending;    // rows taken and not yet given, at most kDitherDelayRows
   long given;     // rows given since the start: the serpentine's direction
   int whiteRows;  // white rows taken in a row, up to the window's height
+  int sameRows;   // rows taken in a row that are the one before again, up to the window's height + 1
+  bool givenPure;                     // the row given last held pure black and white alone
+  uint8_t pureHead[kMaxHeadBytes];    // and these were its dots
   int newest;     // the ring slot of the row taken last
   int oldest;     // the ring slot of the oldest row not yet given
   int32_t error[2][kWideHeadDots + 2];  // error carried into the row given next and the one after

@@ -129,7 +129,9 @@ class ShopLan : public testing::Test {
                                       "-o",
                                       "server-port=8000",
                                       "-o",
-                                      "drawer-clients=10.77.0.2",
+                                      // whole addresses and names: 10.77.0.3 is neither
+                                      // "10.77.0." nor "10.77.0.33"
+                                      "drawer-clients=10.77.0.,10.77.0.33,10.77.0.2,vornclerk",
                                       "-o",
                                       "log-file=" + (root_ / "app.log").string(),
                                       "-o",
@@ -208,6 +210,22 @@ TEST_F(ShopLan, TheDrawerFollowsTheConnectionsAddressNotItsHostHeader) {
   const std::string listed = NextJobBytes();
   EXPECT_NE(listed.find(kPulse), std::string::npos) << ToHex(listed);
   EXPECT_NE(listed.find("TILL SALE\n"), std::string::npos) << ToHex(listed);
+  // drawer-clients names users too: a listed account that logs in from an unlisted address (the
+  // login sent with the request, as ipptool sends it only when asked).
+  ipp_t* clerkJob = Request(IPP_OP_PRINT_JOB, "ipps://10.77.0.1:8000/ipp/print/till");
+  ippAddString(clerkJob, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+               "text/plain");
+  ippAddString(clerkJob, IPP_TAG_JOB, IPP_TAG_KEYWORD, "cash-drawer", nullptr, "before");
+  std::ofstream(root_ / "clerk.ipp", std::ios::binary) << IppMessage(clerkJob, "CLERK SALE\n");
+  const Command clerk = Curl("10.77.0.3",
+                             "-u vornclerk:shop-secret -H 'Content-Type: application/ipp' "
+                             "--data-binary @" +
+                                 Word(root_ / "clerk.ipp"),
+                             "/ipp/print/till");
+  ASSERT_EQ(IppStatus(clerk.output), IPP_STATUS_OK) << ToHex(clerk.output);
+  const std::string named = NextJobBytes();
+  EXPECT_NE(named.find(kPulse), std::string::npos) << ToHex(named);
+  EXPECT_NE(named.find("CLERK SALE\n"), std::string::npos) << ToHex(named);
 }
 
 // `nobody` connects to the local socket again and again while the server restarts: it never
@@ -429,6 +447,10 @@ TEST_F(ShopLan, OnlyValidValuesAreAccepted) {
         << c.operation << " " << c.cut << " " << c.drawer << " " << c.copies << ": " << run.output;
     EXPECT_EQ(JobId(run.output), 0) << run.output;
   }
+  // A vendor attribute takes one value: two, each valid alone, are refused too.
+  const Command two = Ipp("10.77.0.3", "", "/ipp/print/till", "two-values.test");
+  EXPECT_EQ(two.status, 0) << two.output;
+  EXPECT_NE(two.output.find("receipt-cut (1setOf keyword) = job,page"), std::string::npos) << two.output;
   const Command most = Ipp("10.77.0.3", "", "/ipp/print/till", "receipt-options.test",
                            "-d operation=Validate-Job -d cut=page -d drawer=none -d copies=100");
   EXPECT_EQ(most.status, 0) << most.output;

@@ -3,6 +3,8 @@
 // serial: URI gives them.
 #include <termios.h>
 
+#include <regex>
+
 #include "app_fixture.h"
 #include "ipptool_output.h"
 #include "serial_line.h"
@@ -59,7 +61,7 @@ class SerialPrinter : public PrinterApp {
 };
 
 // The serial printer's raw port: a till's receipt goes down the line framed and cut, and its
-// DLE EOT 4 is answered from what the line last said.
+// DLE EOT 4 is answered from what the line last said; at the defaults it listens on loopback.
 TEST_F(SerialPrinter, RawPortJobsGoDownTheLine) {
   const int port = FreePort();
   const Command set = Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
@@ -73,6 +75,10 @@ TEST_F(SerialPrinter, RawPortJobsGoDownTheLine) {
     return sent.status == 0;
   })) << sent.output;
   EXPECT_EQ(sent.output, "answer 4 12\n");
+  // At the default server-name=localhost the port, as the IPP port, is on loopback alone.
+  const std::string bound =
+      Shell("ss -Hltn " + Quote("sport = :" + std::to_string(port)) + " | awk '{print $4}'").output;
+  EXPECT_TRUE(std::regex_match(bound, std::regex(R"(((127\.0\.0\.1|\[::1\]):\d+\n)+)"))) << bound;
   EXPECT_EQ(ToHex(LineBytesAfterCuts(1)), ToHex(kPrologue + "Till 4.20\n" + kCut));
   ASSERT_EQ(Shell("ASAN_OPTIONS=detect_leaks=0 " + Quote(dir_ / program_) +
                   " modify -d serial -o raw-port=0")

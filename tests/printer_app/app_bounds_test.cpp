@@ -8,6 +8,7 @@
 #include "app_fixture.h"
 #include "ipptool_output.h"
 #include "lying_images.h"
+#include "model_checks.h"
 #include "receipt_documents.h"
 
 namespace {
@@ -142,6 +143,11 @@ TEST_F(AppBounds, ClientThatStopsSendingIsDroppedAndItsJobAbortedWhileTheNextRec
                                 400, 2, 0, 400);
   std::string text;
   for (int i = 0; i < 500; i++) text += "STALLED LINE " + std::to_string(i) + "\n";
+  WriteFramedPng(dir_ / "stalled.png", 576, 400);
+  ASSERT_EQ(Shell("cd " + Quote(dir_) + " && pdftoppm -r 100 -gray -jpeg -singlefile " SOURCE_DIR
+                  "/examples/receipt.pdf stalled")
+                .status,
+            0);
   const struct {
     const char* name;
     const char* format;
@@ -149,6 +155,8 @@ TEST_F(AppBounds, ClientThatStopsSendingIsDroppedAndItsJobAbortedWhileTheNextRec
   } cases[] = {
       {"stalled-raster", "image/pwg-raster", ReadFile(pwg)},
       {"stalled-text", "text/plain", text},
+      {"stalled-png", "image/png", ReadFile(dir_ / "stalled.png")},
+      {"stalled-jpeg", "image/jpeg", ReadFile(dir_ / "stalled.jpg")},
   };
   for (const auto& c : cases) {
     const int from = NextConnection();

@@ -154,6 +154,15 @@ bool GuestMayHoldAnotherJob(pappl_client_t* client, const char* guestName) {
   return false;
 }
 
+bool GuestMayQueueAnotherJob(pappl_system_t* system, const char* guestName) {
+  HeldCount count;
+  count.address = GuestAddressOf(guestName);
+  if (count.address == nullptr) return false;
+  papplSystemIteratePrinters(system, CountPrintersHeldJobs, &count);
+  return count.waitingFromAddress < kGuestWaitingPerAddress &&
+         count.waitingInAll < kGuestWaitingInAll;
+}
+
 void ExpireGuestHeldJobs(pappl_system_t* system, int seconds) {
   expirySeconds = seconds > 0 ? seconds : 1;
   papplSystemAddTimerCallback(

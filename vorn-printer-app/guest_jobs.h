@@ -23,6 +23,10 @@ const char* GuestName(pappl_client_t* client, char* buffer, size_t size);
 // kGuestWaitingInAll).
 bool GuestMayHoldAnotherJob(pappl_client_t* client, const char* guestName);
 
+// Whether another job of the guest owner `guestName` (NAME@ADDRESS) may wait to print, by the same
+// bounds: for jobs that come with no request (the raw port's).
+bool GuestMayQueueAnotherJob(pappl_system_t* system, const char* guestName);
+
 inline constexpr int kGuestHeldPerAddress = 4;
 inline constexpr int kGuestHeldInAll = 16;
 // Jobs that wait to print, held or pending: while the paper is out, a guest's queue stays short and

@@ -290,6 +290,15 @@ void Accept(RawPorts& ports, const Listener& listener) {
   char address[INET6_ADDRSTRLEN] = "unknown";
   SocketPeerAddress(fd, address, sizeof address);
   connection.address = address;
+  // A guest's queue stays as short here as over IPP: while its address has as many jobs waiting
+  // as a guest may, its connection is closed at once, as a busy printer's would be refused.
+  if (!GuestMayQueueAnotherJob(ports.system, (std::string(kRawOwner) + "@" + address).c_str())) {
+    papplLog(ports.system, PAPPL_LOGLEVEL_WARN,
+             "Refused a raw connection from %s to \"%s\": its address has %d jobs waiting.",
+             address, listener.printer.c_str(), kGuestWaitingPerAddress);
+    close(fd);
+    return;
+  }
   ports.connections.push_back(connection);
 }
 

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kRawPort = 9100;
+constexpr int kGuestWaiting = 8;  // the jobs an address without a login may have waiting
 const std::string kDrawerPulse("\x1bp\x00\x19\xfa", 5);
 
 class RawPortClients : public GuestClients {
@@ -242,6 +243,38 @@ TEST_F(RawPortClients, AStreamOverTheBoundEndsAbortedAndPrintsNothing) {
       << shown;
   ASSERT_EQ(Till(4, "send:" + Quote(Write("next.txt", "NEXT\n"))).status, 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT\n" + kCut));
+}
+
+// A guest's queue is as short on the raw port as over IPP: while the printer is paused, an
+// address's connections make jobs up to the guests' bound and the next one is closed at once; the
+// queued receipts print once the printer goes on, and the address may print again.
+TEST_F(RawPortClients, AnAddressQueuesNoMoreJobsThanAGuestMay) {
+  const auto pause = [](const char* operation) {
+    return Admin("/ipp/print/till", "pause-printer.test", std::string("-d operation=") + operation)
+        .status;
+  };
+  ASSERT_EQ(pause("Pause-Printer"), 0);
+  const auto logged = [](const std::string& text) {
+    const std::string log = Log("app.log");
+    int n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) n++;
+    return n;
+  };
+  const fs::path one = Write("queued.txt", "QUEUED\n");
+  for (int n = 0; n < kGuestWaiting; n++) {
+    ASSERT_EQ(Till(5, "send:" + Quote(one)).status, 0);
+    ASSERT_TRUE(WaitUntil([&] { return logged("bytes from raw@10.88.5.2.") > n; })) << n;
+  }
+  // Closed at once: no answer to its status request.
+  EXPECT_EQ(Till(5, "ask:4").output, "answer 4 none\n");
+  EXPECT_TRUE(WaitUntil([&] { return logged("Refused a raw connection from 10.88.5.2") > 0; }));
+  ASSERT_EQ(pause("Resume-Printer"), 0);
+  const std::vector<std::string> queued(kGuestWaiting, kPrologue + "QUEUED\n" + kCut);
+  EXPECT_TRUE(NextReceipts(kGuestWaiting) ==
+              std::multiset<std::string>(queued.begin(), queued.end()))
+      << "not the queued receipts, once each";
+  ASSERT_EQ(Till(5, "send:" + Quote(Write("after.txt", "AFTER\n"))).status, 0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER\n" + kCut));
 }
 
 // The port set by `add` moves with `modify`, is saved with the printer and is taken again after

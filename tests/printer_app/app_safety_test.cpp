@@ -347,6 +347,47 @@ TEST_F(PrinterApp, PrinterDefaultsApplyToJobsThatNameNoChoice) {
   ASSERT_EQ(setDefaults("job", "none"), 0);
 }
 
+// An administrator's web form, posted from a page of another port of this host or of another site
+// with the session's own token, is refused and changes nothing; from the app's own page it saves.
+TEST_F(PrinterApp, WebFormsRefusePostsFromAnotherPortOrSite) {
+  const std::string own = "http://localhost:" + std::to_string(port_);
+  const std::string jar = Quote(dir_ / "forms.jar");
+  const auto curl = [&](const std::string& words) {
+    return Shell("curl -s -b " + jar + " -c " + jar + " " + words + " " +
+                 Quote(own + "/receipt/printing"))
+        .output;
+  };
+  const std::string form = curl("");
+  const std::string mark = "name=\"session\" value=\"";
+  const size_t at = form.find(mark);
+  ASSERT_NE(at, std::string::npos) << form;
+  const std::string session = form.substr(at + mark.size(), 64);
+  const auto drawer = [&] {
+    return IppValue(
+        Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/receipt-defaults.test").output,
+        "cash-drawer-default");
+  };
+  ASSERT_EQ(drawer(), "none");
+  const auto post = [&](const std::string& header) {
+    return curl("-o /dev/null -w '%{http_code}' -H " + Quote(header) + " -d " +
+                Quote("session=" + session + "&cash-drawer=after"));
+  };
+  for (const std::string& header : std::vector<std::string>{
+           "Origin: http://localhost:" + std::to_string(port_ + 1),
+        "Referer: http://localhost:631/admin", "Origin: http://localhost",
+        "Origin: https://evil.example", "Referer: http://evil.example/receipt/printing",
+        "Origin: http://localhost.evil.example:" + std::to_string(port_)}) {
+    EXPECT_EQ(post(header), "403") << header;
+    EXPECT_EQ(drawer(), "none") << header;
+  }
+  EXPECT_EQ(post("Origin: " + own), "200");
+  EXPECT_EQ(drawer(), "after");
+  ASSERT_EQ(Ipp("/ipp/print/receipt", SOURCE_DIR "/tests/printer_app/set-defaults.test",
+                "-d cut=job -d drawer=none")
+                .status,
+            0);
+}
+
 // Every job the printer received on connections since `from`, in order.
 std::vector<std::string> PrintedSince(const fs::path& folder, int from) {
   std::vector<std::string> texts;

@@ -424,6 +424,44 @@ TEST_F(ShopLan, GuessedPasswordsAreSlowedAndLookAlike) {
   EXPECT_TRUE(WaitUntil([&] { return resume("10.77.0.3").status == 0; }, std::chrono::seconds(60)));
 }
 
+// After three free failures an address waits 1, 2, 4, 8 and 16 s after each failure, then never
+// more than 30 s: the right password is refused unchecked until the wait has passed, and a guess
+// checked once it has passed counts again. (The count is forgotten only after ten minutes without a
+// failure, longer than a test may take: the last waits show it is not forgotten sooner.)
+TEST_F(ShopLan, LoginSlowdownStopsGrowingAtThirtySeconds) {
+  using std::chrono::milliseconds;
+  const auto answer = [](const std::string& login) {
+    return Curl("10.77.0.3", "-u " + login + " -o /dev/null -w '%{http_code}'", "/till/printing")
+        .output;
+  };
+  int guess = 0;
+  const auto fail = [&] {
+    EXPECT_EQ(answer("vorntest:wrong-" + std::to_string(++guess)), "401") << guess;
+    return std::chrono::steady_clock::now();
+  };
+  for (int free = 0; free < 2; free++) fail();
+  auto failed = fail();
+  for (const int wait : {1, 2, 4, 8, 16, 30, 30}) {
+    std::chrono::steady_clock::time_point admitted;
+    int tries = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          tries++;
+          const bool right = answer("vorntest:shop-secret") == "200";
+          admitted = std::chrono::steady_clock::now();
+          if (!right) std::this_thread::sleep_for(milliseconds(100));  // a pause between tries
+          return right;
+        },
+        std::chrono::seconds(wait + 10)))
+        << "after the wait of " << wait << " s";
+    const auto took = std::chrono::duration_cast<milliseconds>(admitted - failed);
+    EXPECT_GE(took, milliseconds(wait * 1000 - 300)) << took.count() << " ms for " << wait << " s";
+    EXPECT_LT(took, milliseconds(wait * 1000 + 1800)) << took.count() << " ms for " << wait << " s";
+    EXPECT_GT(tries, 1) << "refused unchecked first, after the wait of " << wait << " s";
+    failed = fail();
+  }
+}
+
 // Values outside an attribute's keywords, and copies over 100, are refused; Identify-Printer
 // prints one line of the head's width.
 TEST_F(ShopLan, OnlyValidValuesAreAccepted) {

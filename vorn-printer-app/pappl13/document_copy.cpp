@@ -101,22 +101,13 @@ extern "C" void _papplJobCopyDocumentData(pappl_client_t* client, pappl_job_t* j
   }
   papplLogJob(job, PAPPL_LOGLEVEL_INFO, "Received %ld bytes of document data.", total);
   if (!whole) MarkDocumentCutOff(job);
-  // Queued only once a kill would find it, and just before the answer: a client that sees its job
-  // pending has its id (CUPS cancels a job it has not been told of in vain). Held meanwhile, and
-  // saved as pending.
-  pappl_printer_t* printer = papplJobGetPrinter(job);
-  const bool heldHere = !papplPrinterIsHoldingNewJobs(printer) &&
-                        !(papplJobGetReasons(job) & PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED) &&
-                        papplJobHold(job, nullptr, "indefinite", 0);
-  if (heldHere) SavingHeldAsPending(job, true);
   _papplJobSubmitFile(job, filename);
-  const bool saved = SaveStateDurably(papplPrinterGetSystem(printer));
-  if (heldHere) SavingHeldAsPending(job, false);
-  if (!saved) {
+  // Acknowledged only once a kill would find it; one already printing finishes in any case.
+  if (!SaveStateDurably(papplPrinterGetSystem(papplJobGetPrinter(job))) &&
+      papplJobGetState(job) < IPP_JSTATE_PROCESSING) {
     Refuse(client, job, IPP_STATUS_ERROR_TEMPORARY,
            "Unable to save the job (the disk may be full); try again once the queue has printed.");
     return;
   }
-  if (heldHere) papplJobRelease(job, nullptr);
   AnswerQueued(client, job);
 }

@@ -45,7 +45,6 @@ std::atomic<bool> tryAgain{false};
 std::mutex known;
 std::map<std::string, int> savedAhead;                 // a printer's saved next id
 std::set<std::pair<std::string, int>> printedWhole;    // (printer, job) printed to the cut
-std::set<std::pair<std::string, int>> heldToSave;      // (printer, job) held while it is saved
 
 bool Sync(const char* path, int flags) {
   const int fd = open(path, flags | O_CLOEXEC);
@@ -124,12 +123,7 @@ void EditState(const std::string& saved, Edit& edit) {
       size_t idAt = 0;
       const auto job = std::make_pair(printer, FindStateValue(line, "id", id, idAt) ? atoi(id.c_str()) : 0);
       int state = atoi(value.c_str());
-      if (state == IPP_JSTATE_HELD && heldToSave.count(job)) {
-        line.replace(at, value.size(), std::to_string(IPP_JSTATE_PENDING));
-        if (FindStateValue(line, "state_reasons", value, at))
-          line.replace(at, value.size(),
-                       std::to_string(atoi(value.c_str()) & ~PAPPL_JREASON_JOB_HOLD_UNTIL_SPECIFIED));
-      } else if (state >= IPP_JSTATE_CANCELED) {
+      if (state >= IPP_JSTATE_CANCELED) {
         printedWhole.erase(job);  // PAPPL's own end from now on
       } else if (printedWhole.count(job)) {
         line.replace(at, value.size(), std::to_string(IPP_JSTATE_COMPLETED));
@@ -246,16 +240,6 @@ void SavePrintedWhole(pappl_job_t* job) {
     printedWhole.emplace(papplPrinterGetName(printer), papplJobGetID(job));
   }
   SaveStateDurably(papplPrinterGetSystem(printer));
-}
-
-void SavingHeldAsPending(pappl_job_t* job, bool on) {
-  const std::lock_guard<std::mutex> hold(known);
-  const auto key = std::make_pair(std::string(papplPrinterGetName(papplJobGetPrinter(job))),
-                                  papplJobGetID(job));
-  if (on)
-    heldToSave.insert(key);
-  else
-    heldToSave.erase(key);
 }
 
 bool IdSavedAhead(pappl_printer_t* printer, int id) {

@@ -36,9 +36,6 @@ void SaveStateSoon(pappl_system_t* system);
 // The job's last byte and its cut reached the printer: saved completed at once, whatever happens
 // before PAPPL finishes it.
 void SavePrintedWhole(pappl_job_t* job);
-// A job held only while its state is saved, which saves write as pending (on: from the hold to
-// the release).
-void SavingHeldAsPending(pappl_job_t* job, bool on);
 // Whether the printer's saved next job id is past `id`.
 bool IdSavedAhead(pappl_printer_t* printer, int id);
 // PAPPL's job creation (libpappl calls it through its PLT, so the executable's definition wins):

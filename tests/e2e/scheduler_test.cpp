@@ -722,6 +722,35 @@ void ExpectTestReceipt(const std::string& job, const ModelCase& model, const std
   EXPECT_GT(length, 40) << queue;
 }
 
+// A job's closing banner sheet, as `lp -o job-sheets` asks for it, after the job's receipt: the
+// banner receipt names the job, and is no test receipt. A title holding commands reaches the filter
+// as "Untitled" (the scheduler's own name for a job whose name it refuses), so none of its bytes
+// reach the printer.
+TEST_F(Scheduler, BannerSheetSendsNoCommandOfTheTitle) {
+  const Command add = Shell("lpadmin -p banner -E -v record:" + (dir_ / "out").string() +
+                            " -m vorn/generic-escpos-58mm.ppd");
+  ASSERT_EQ(add.status, 0) << add.output;
+  const struct {
+    std::string title, shown;
+  } titles[] = {
+      {"Lunch", "Lunch"},
+      {"Lunch\x1bp0\x19\xfa", "Untitled"},
+      {"\x10\x14\x02\x01\x08Lunch", "Untitled"},
+      {"\x1b@Lunch\x1dV\x42\x01", "Untitled"},
+      {"\x1b=\x02Lunch\x10\x14\x01\x01\x01", "Untitled"},
+  };
+  for (const auto& t : titles) {
+    const int id = Print("banner", "-o job-sheets=none,standard -t " + Quote(t.title),
+                         File("banner.txt", "TOTAL 7.00\n"));
+    ASSERT_EQ(AwaitEnd(id), IPP_JSTATE_COMPLETED) << JobLog(id);
+    const std::string cut("\x1dV\x42\0", 4);
+    const std::string receiptThenBanner = kStatusQuestion + "\x1b@TOTAL 7.00\n" + cut +
+                                          kStatusQuestion + "\x1b@Job " + std::to_string(id) +
+                                          "\nroot\n" + t.shown + "\n" + cut;
+    EXPECT_EQ(ToHex(Received(id)), ToHex(receiptThenBanner)) << ToHex(t.title);
+  }
+}
+
 // CUPS's test page from `lp` and from the web interface's Print Test Page, on every model.
 TEST_F(Scheduler, TestPageIsAShortReceiptOnEachModel) {
   for (const ModelCase& model : kModelCases) {

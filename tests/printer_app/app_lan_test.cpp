@@ -247,9 +247,21 @@ TEST_F(GuestClients, CupsCancelsItsJobOnTheApp) {
     return IppHas(onApp(), "job-state", "canceled");
   })) << onApp()
       << queue.JobsAndLog();
-  EXPECT_EQ(ReadFile(queue.dir / "log/error_log").find("Unable to cancel print job"),
-            std::string::npos);
+  // CUPS's backend may send Cancel-Job from both its threads; the first is the one that counts,
+  // a second one is refused as for any job already ended.
+  static const std::regex answer(R"(\] Cancel-Job ((successful|client-error|server-error)[a-z-]*))");
+  const std::string log = Log("app.log");
+  std::smatch first;
+  ASSERT_TRUE(std::regex_search(log, first, answer)) << log;
+  EXPECT_EQ(first[1], "successful-ok") << queue.JobsAndLog();
+  // Nothing of it prints once the printer goes on: the next receipt is the next job's.
   ASSERT_EQ(pause("Resume-Printer"), 0);
+  std::ofstream(dir_ / "next.txt") << "NEXT SALE\n";
+  ASSERT_EQ(Admin("/ipp/print/receipt", "print-job.test",
+                  "-f " + Quote(dir_ / "next.txt") + " -d filetype=text/plain")
+                .status,
+            0);
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "NEXT SALE\n" + kCut));
 }
 
 // A till's receipt, 32 columns, through an everywhere queue: the same bytes as the app's own

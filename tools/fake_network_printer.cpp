@@ -4,7 +4,8 @@
 // "offline", "drawer-open", ...; "silent" or no file: no answer). While the file
 // FOLDER/stall exists it reads nothing, as a printer whose buffer is full; while FOLDER/slow exists
 // it takes about 1 MB a second; while FOLDER/unplug exists it is gone: every connection closed,
-// none accepted, until it listens on its port again.
+// none accepted, until it listens on its port again; while FOLDER/hangup exists it accepts each
+// connection and closes it at once, having read nothing.
 //   fake-network-printer FOLDER   listens on a free port, written to FOLDER/port
 //                                 -> FOLDER/connection-N.bin, complete once
 //                                 FOLDER/connection-N.done exists
@@ -100,7 +101,11 @@ int main(int argc, char* argv[]) {
     if (slow) usleep(4000);
     if (fds[0].revents & POLLIN) {
       const int fd = accept(listener, nullptr, nullptr);
-      if (fd >= 0) {
+      if (fd >= 0 && Exists(folder + "/hangup")) {
+        std::ofstream(folder + "/connection-" + std::to_string(next) + ".bin");
+        std::ofstream(folder + "/connection-" + std::to_string(next++) + ".done");
+        close(fd);
+      } else if (fd >= 0) {
         const std::string name = folder + "/connection-" + std::to_string(next);
         connections[fd] = {fopen((name + ".bin").c_str(), "wb"), next++, {}};
       }

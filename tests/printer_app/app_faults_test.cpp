@@ -247,6 +247,28 @@ TEST_F(PrinterFaults, UnreachablePrinterShowsOfflineReport) {
       << Reasons();
 }
 
+// A printer that takes each connection and closes it at once, having read nothing: the job ends
+// aborted, saying so, never completed, the printer shows offline-report; once the printer takes
+// bytes again the next job prints whole and the aborted one does not print.
+TEST_F(PrinterFaults, PrinterThatHangsUpAtOnceAbortsTheJob) {
+  std::ofstream(dir_ / "printer/hangup");
+  std::ofstream(dir_ / "hungup.txt") << "HUNG UP\n";
+  const int id = PrintJob(dir_ / "hungup.txt", "text/plain");
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(FinalState(id), "aborted");
+  const std::string job = JobState(id);
+  EXPECT_NE(job.find("errors-detected"), std::string::npos) << job;
+  EXPECT_NE(job.find("The printer's connection was lost"), std::string::npos) << job;
+  EXPECT_TRUE(WaitUntil([] { return Reasons().find("offline-report") != std::string::npos; }, kGuard))
+      << Reasons();
+  fs::remove(dir_ / "printer/hangup");
+  Forget();
+  std::ofstream(dir_ / "after.txt") << "AFTER\n";
+  const int next = PrintJob(dir_ / "after.txt", "text/plain");
+  EXPECT_EQ(FinalState(next), "completed");
+  EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "AFTER\n" + kCut));
+}
+
 // While a job prints, the idle paper question opens no second connection to the printer.
 TEST_F(PrinterFaults, NoSecondConnectionWhileAJobPrints) {
   std::ofstream(dir_ / "printer/stall");

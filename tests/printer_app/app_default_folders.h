@@ -56,6 +56,13 @@ class AppAtDefaultFolders : public PrinterApp {
                  Quote("ipp://localhost:" + std::to_string(port) + path) + " " + Quote(test));
   }
 
+  // Pause-Printer or Resume-Printer for the till on the app at `port`: ipptool's exit status.
+  static int PauseTill(int port, const char* operation) {
+    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
+                  std::string("-d operation=") + operation)
+        .status;
+  }
+
   // The printer `name` ("till") on the app at `port`, for the printer at 127.0.0.1's port
   // `printerPort`.
   static bool AddTill(int port, const std::string& printerPort, const std::string& name = "till") {

@@ -69,12 +69,7 @@ TEST_F(AppAtDefaultFolders, AFullDiskRefusesTheDocumentAndKeepsTheState) {
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port, "", true);
   ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
-  const auto pause = [&](const char* operation) {
-    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
-                  std::string("-d operation=") + operation)
-        .status;
-  };
-  ASSERT_EQ(pause("Pause-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Pause-Printer"), 0);
   const auto print = [&](const fs::path& file) {
     return OwnIpp(port, "/ipp/print/till", "print-job.test",
                   "-f " + Quote(file) + " -d filetype=text/plain");
@@ -119,7 +114,7 @@ TEST_F(AppAtDefaultFolders, AFullDiskRefusesTheDocumentAndKeepsTheState) {
                    "-d job=" + std::to_string(JobId(small.output)))
                 .status,
             0);
-  ASSERT_EQ(pause("Resume-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Resume-Printer"), 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "SMALL\n" + kCut));
   // The spool holds only the documents of jobs not ended.
   EXPECT_TRUE(WaitUntil(
@@ -138,12 +133,7 @@ TEST_F(AppAtDefaultFolders, TheCrashRequeueReadsQuotedNames) {
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
   ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
-  const auto pause = [&](const char* operation) {
-    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
-                  std::string("-d operation=") + operation)
-        .status;
-  };
-  ASSERT_EQ(pause("Pause-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Pause-Printer"), 0);
   std::ofstream(root / "quoted.txt") << "QUOTED\n";
   const char* name = R"(void " state="9"" sale)";
   const Command sent =
@@ -167,7 +157,7 @@ TEST_F(AppAtDefaultFolders, TheCrashRequeueReadsQuotedNames) {
   app = StartOwnApp(root, port);
   // Gone, or a save's own by now.
   EXPECT_NE(ReadFile(state.string() + ".part"), "<Printer cut");
-  ASSERT_EQ(pause("Resume-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Resume-Printer"), 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUOTED\n" + kCut)) << saved;
   EXPECT_NE(ReadFile(root / "app.log")
                 .find("The job was printing when the app stopped: it prints again from its start."),

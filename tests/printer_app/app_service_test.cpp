@@ -93,12 +93,7 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
   const int port = FreePort();
   pid_t app = StartOwnApp(root, port);
   ASSERT_TRUE(AddTill(port, ReadFile(dir_ / "printer/port")));
-  const auto pause = [&](const char* operation) {
-    return OwnIpp(port, "/ipp/print/till", SOURCE_DIR "/tests/printer_app/pause-printer.test",
-                  std::string("-d operation=") + operation)
-        .status;
-  };
-  ASSERT_EQ(pause("Pause-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Pause-Printer"), 0);
   std::ofstream(root / "queued.txt") << "QUEUED\n";
   const Command queued = OwnIpp(port, "/ipp/print/till", "print-job.test",
                                 "-f " + Quote(root / "queued.txt") + " -d filetype=text/plain");
@@ -120,7 +115,7 @@ TEST_F(AppAtDefaultFolders, QueuedJobsSurviveACrashAndAStop) {
              .output;
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   app = StartOwnApp(root, port);
-  ASSERT_EQ(pause("Resume-Printer"), 0);
+  ASSERT_EQ(PauseTill(port, "Resume-Printer"), 0);
   EXPECT_EQ(ToHex(NextJobBytes()), ToHex(kPrologue + "QUEUED\n" + kCut));
   Stop(app);
   for (int n = 1; fs::exists(dir_ / ("printer/connection-" + std::to_string(n) + ".bin")); n++)
